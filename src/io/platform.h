@@ -1,0 +1,44 @@
+// The platform units of one session: the console (units 5 and 6), the
+// sequential text units (2, 10, 11), the working folder every file name is
+// resolved in, the clock and the operating system's command processor.
+// Tests build a Platform around a StringConsole and a scratch folder.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "io/clock.h"
+#include "io/console.h"
+#include "io/text_units.h"
+
+namespace zel {
+
+struct Platform {
+  explicit Platform(std::unique_ptr<Console> console_unit,
+                    std::filesystem::path working_folder = ".")
+      : console(std::move(console_unit)),
+        text_units(working_folder),
+        working_dir(std::move(working_folder)) {}
+
+  std::unique_ptr<Console> console;
+  TextUnits text_units;
+  std::filesystem::path working_dir;
+  // When set, the time of day is fixed (ZEL_NOW, tests).
+  std::optional<DateTime> fixed_now;
+  // Runs one command line through the host's command processor; the default
+  // hands it to /bin/sh -c.
+  std::function<int(const std::string&)> run_shell;
+
+  DateTime now() const { return fixed_now ? *fixed_now : system_time(); }
+  std::filesystem::path path_of(const std::string& file_name) const {
+    return working_dir / file_name;
+  }
+};
+
+// The shell runner used by the real program.
+int run_with_bin_sh(const std::string& command_line);
+
+}  // namespace zel

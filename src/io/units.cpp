@@ -1,0 +1,24 @@
+#include "io/units.h"
+
+namespace zel {
+
+bool read_unit_line(Platform& platform, int unit, std::string_view prompt, std::string& line) {
+  if (unit == kTerminalInputUnit) return platform.console->read_line(prompt, line);
+  return platform.text_units.read_line(unit, line);
+}
+
+void write_unit_text(Platform& platform, int unit, std::string_view text) {
+  if (unit == kTerminalOutputUnit || unit == kTerminalInputUnit) {
+    platform.console->write(text);
+  } else {
+    platform.text_units.write(unit, text);
+  }
+}
+
+void write_unit_line(Platform& platform, int unit, std::string_view text) {
+  std::string line(text);
+  line.push_back('\n');
+  write_unit_text(platform, unit, line);
+}
+
+}  // namespace zel

@@ -1,0 +1,46 @@
+// Item access and keyword matching: the only way commands read the current
+// record. All operations are pure reads of the ItemTable; item numbers are
+// 1-based and an invalid number yields the neutral value listed.
+#pragma once
+
+#include <span>
+
+#include "lexer/packed_text.h"
+
+namespace zel {
+
+struct Context;
+
+// LXITEM: the item count of the current record.
+Word LXITEM(const Context& ctx);
+// LXID: the type word of item I; a blank word when I is not valid.
+Word LXID(const Context& ctx, int item);
+// LXIREC: the integer value of an integer item; else 0.
+Word LXIREC(const Context& ctx, int item);
+// RXREC: the real value of a real item; else 0.0 (also for an integer item).
+float RXREC(const Context& ctx, int item);
+// LXLENC: characters of a text item; 0 otherwise.
+Word LXLENC(const Context& ctx, int item);
+// LXLENW: 0 when invalid; 1 for a number; (chars - 1) / 4 + 1 otherwise.
+Word LXLENW(const Context& ctx, int item);
+// LXWREC: word J of the text of item I; a blank word outside it.
+Word LXWREC(const Context& ctx, int item, int word);
+// LXCREC: character J of item I as a CharWord; a blank CharWord outside it.
+Word LXCREC(const Context& ctx, int item, int position);
+// LXSREC: copies at most NCHAR characters of text item I from ISTART into TEXT
+// at IPOS, then blank-pads so exactly NCHAR positions are written.
+void LXSREC(const Context& ctx, int item, int istart, int nchar, std::span<Word> text, int ipos);
+// EQKEYW: item I abbreviates keyword KEY of full length NK (3 characters at
+// least, NK at most, 8 compared, case significant).
+bool EQKEYW(const Context& ctx, int item, const Name8& key, int nk);
+// LFIND: the first item in START..START+N-1 matching the keyword; 0 if none.
+int LFIND(const Context& ctx, int start, int n, const Name8& key, int nk);
+
+// Conveniences built on the above.
+// The item as a Name8 (its first 8 characters, blank-padded).
+Name8 item_name8(const Context& ctx, int item);
+bool item_is_text(const Context& ctx, int item);
+bool item_is_int(const Context& ctx, int item);
+bool item_is_real(const Context& ctx, int item);
+
+}  // namespace zel

@@ -1,0 +1,30 @@
+// The BlockBuffer: one fixed pool of 4608 words carved into numbered blocks
+// (1..20) packed from the start with no gaps. Blocks 1-3 are the DataFile
+// record slots; 4 is sort and RELOAD work space; 10 and 11 command tables.
+// A block is addressed by number; its place (BLKLOC) must be asked for again
+// after any definition, resize or release.
+#pragma once
+
+#include <array>
+
+#include "lexer/packed_text.h"
+
+namespace zel {
+
+inline constexpr int kBlockBufferWords = 4608;
+inline constexpr int kMaxBlocks = 20;
+
+struct BlockBuffer {
+  std::array<Word, kBlockBufferWords> words{};  // word I is words[I - 1]
+};
+
+struct BlockDirectory {
+  std::array<Word, kMaxBlocks> start{};  // 0 = block not defined
+  std::array<Word, kMaxBlocks> element_length{};
+  std::array<Word, kMaxBlocks> element_count{};
+  Word next_free = 1;
+  Word capacity = kBlockBufferWords;
+  Word highest = 0;
+};
+
+}  // namespace zel
