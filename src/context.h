@@ -13,6 +13,8 @@
 #include "storage/block_buffer.h"
 #include "storage/catalog_records.h"
 #include "storage/database_files.h"
+#include "storage/key_index.h"
+#include "storage/record_io.h"
 
 namespace zel {
 
@@ -45,12 +47,15 @@ struct Context {
   DataFileState data_file;
   KeyFileState key_file;
   UnitWriteCount unit_write_count;
+  DirectUnits direct_units;
   RelationTableState relation_table;
   CurrentRelation current_relation;
   AttributeTableState attribute_table;
   CurrentAttribute current_attribute;
   BlockBuffer block_buffer;
   BlockDirectory block_directory;
+  KeyNodeCache key_cache;
+  Word key_cursor = 0;
 
   // Retrieval.
   ScanState scan;

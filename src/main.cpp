@@ -2,4 +2,6 @@
 #include "io/console.h"
 #include "session/main_routine.h"
 
-int main() { return zel::run_console_session(zel::make_standard_console()); }
+int main() {
+  return zel::run_console_session(zel::make_standard_console());
+}

@@ -47,8 +47,12 @@ void FILCH(std::span<Word> string, int ipos, int num, Word c) {
   for (int k = 0; k < num; ++k) PUTT(string, ipos + k, c);
 }
 
-bool EQ(const Name8& a, const Name8& b) { return a.w[0] == b.w[0] && a.w[1] == b.w[1]; }
-bool NE(const Name8& a, const Name8& b) { return !EQ(a, b); }
+bool EQ(const Name8& a, const Name8& b) {
+  return a.w[0] == b.w[0] && a.w[1] == b.w[1];
+}
+bool NE(const Name8& a, const Name8& b) {
+  return !EQ(a, b);
+}
 
 void ITOH(Word& hi, Word& lo, Word packed) {
   hi = packed / kPackedPairRadix;
@@ -100,7 +104,9 @@ Name8 make_name8(std::string_view s) {
   return name;
 }
 
-std::string name8_text(const Name8& name) { return unpack_text(name.w, 8); }
+std::string name8_text(const Name8& name) {
+  return unpack_text(name.w, 8);
+}
 
 std::string name8_trimmed(const Name8& name) {
   std::string s = name8_text(name);

@@ -28,7 +28,9 @@ struct Name8 {
 };
 
 // Number of words that N characters occupy.
-constexpr int words_for_chars(int nchars) { return (nchars + 3) / 4; }
+constexpr int words_for_chars(int nchars) {
+  return (nchars + 3) / 4;
+}
 
 // CharWord: one character in the lowest byte, blanks in the other three.
 constexpr Word char_word(char c) {

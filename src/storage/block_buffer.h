@@ -28,3 +28,26 @@ struct BlockDirectory {
 };
 
 }  // namespace zel
+
+namespace zel {
+
+struct Context;
+
+// BLKDEF: block IB = NUM elements of LEN words, zeroed (released first if
+// defined). Pool full: StorageStatus 1001, block stays undefined.
+void BLKDEF(Context& ctx, int ib, Word len, Word num);
+// BLKCHG: resizes block IB keeping its content (defines it when undefined).
+void BLKCHG(Context& ctx, int ib, Word len, Word num);
+// BLKCLR: releases block IB, moving the blocks behind it down.
+void BLKCLR(Context& ctx, int ib);
+// BLKLOC: start index (1-based) of block IB; 0 and StorageStatus 1002 when
+// undefined.
+Word BLKLOC(Context& ctx, int ib);
+// BLKCLN: writes back changed DataFile slots and empties the pool.
+void BLKCLN(Context& ctx);
+// BLKMOV: N >= 0 copies TO(I) = FROM(I) ascending; N < 0 descending over -N.
+void BLKMOV(Word* to, const Word* from, Word n);
+// ZEROIT: A(1..N) = 0.
+void ZEROIT(Word* a, Word n);
+
+}  // namespace zel

@@ -83,3 +83,26 @@ struct UnitWriteCount {
 };
 
 }  // namespace zel
+
+namespace zel {
+
+struct Context;
+
+// The name of file K (1..3) of the database DBNAME.
+Name8 database_file_name(const Name8& dbname, int k);
+// ZLOPEN: closes any open database, resets the storage engine and opens
+// DBNAME; outcome in StorageStatus and DatabaseState::open.
+void ZLOPEN(Context& ctx, const Name8& dbname);
+// ZLCLOS: closes the open database, writing back what changed.
+void ZLCLOS(Context& ctx);
+// ZLDBGT: access query; ISTAT = 0 (always available).
+void ZLDBGT(Context& ctx, const Name8& dbname, Word& istat);
+// ZLDBLK: lock request; StorageStatus = 0 (always granted).
+void ZLDBLK(Context& ctx, const Name8& dbname);
+// ZLDBPT: release; does nothing.
+void ZLDBPT(Context& ctx);
+// The storage engine's part of the start-up reset: DatabaseState flags,
+// file states, catalogue tables, block buffer, row cursor, key cache.
+void reset_storage(Context& ctx);
+
+}  // namespace zel

@@ -1,0 +1,41 @@
+// The AttributeTable: one 9-word entry per attribute in 1024-word pages of
+// the CatalogFile (113 entries a page, slots from 227), and the access check
+// LOCPRM. DataType words and the packed length word are defined here.
+#pragma once
+
+#include "storage/catalog_records.h"
+
+namespace zel {
+
+struct Context;
+
+inline constexpr Word kTypeInteger = make_word("INT ");
+inline constexpr Word kTypeRealValue = make_word("REAL");
+inline constexpr Word kTypeDouble = make_word("DOUB");
+inline constexpr Word kTypeTextValue = make_word("TEXT");
+inline constexpr Word kTypeIntVector = make_word("IVEC");
+inline constexpr Word kTypeRealVector = make_word("RVEC");
+inline constexpr Word kTypeDoubleVector = make_word("DVEC");
+inline constexpr Word kTypeIntMatrix = make_word("IMAT");
+inline constexpr Word kTypeRealMatrix = make_word("RMAT");
+inline constexpr Word kTypeDoubleMatrix = make_word("DMAT");
+
+// ATTPAG: as RELPAG for the attribute pages.
+void ATTPAG(Context& ctx, Word& slot);
+// LOCATT: 0 = found (the next ATTGET returns it), 1 = not found.
+int LOCATT(Context& ctx, const Name8& aname, const Name8& rname);
+// ATTGET: next matching entry into CurrentAttribute; STATUS 0, or 1 at the end.
+void ATTGET(Context& ctx, Word& status);
+// ATTPUT: CurrentAttribute into the entry last returned; STATUS 1 if none.
+void ATTPUT(Context& ctx, Word& status);
+// ATTADD: appends CurrentAttribute at the next free slot.
+void ATTADD(Context& ctx);
+// ATTNEW: prepares the table for N attributes of one relation (one page).
+void ATTNEW(Context& ctx, const Name8& relation, Word n);
+// ATTDEL: marks the entry last returned deleted; STATUS 1 if none.
+void ATTDEL(Context& ctx, Word& status);
+// LOCPRM: MODE 1 read, 2 modify on CurrentRelation; 0 permitted, 1 refused
+// (StorageStatus 90).
+int LOCPRM(Context& ctx, const Name8& rname, Word mode);
+
+}  // namespace zel
