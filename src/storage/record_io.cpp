@@ -1,20 +1,261 @@
 #include "storage/record_io.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
 #include "context.h"
 
 namespace zel {
 
-// Placeholders until the record I/O lands.
-void RIOOPN(Context&, const Name8&, int, int, Word& ios) {
-  ios = 1;
+namespace {
+
+constexpr int kBytesPerWord = 4;
+
+Word ios_from_errno(int error) {
+  if (error <= 0) return kIosBadRequest;
+  return error > kIosLargestErrno ? kIosLargestErrno : static_cast<Word>(error);
 }
-void RIOIN(Context&, int, Word, std::span<Word>, int, Word& ios) {
-  ios = 1;
+
+Word& write_count_of(Context& ctx, int unit) {
+  return ctx.unit_write_count.count[static_cast<std::size_t>(unit - kFirstDirectUnit)];
 }
-void RIOOUT(Context&, int, Word, std::span<const Word>, int, Word& ios) {
-  ios = 1;
+
+// The host file name of a Name8: trailing blanks removed; empty when the
+// name cannot name a file (all blanks, or a NUL byte inside).
+std::string host_file_name(const Name8& name) {
+  std::string text = name8_trimmed(name);
+  if (text.find('\0') != std::string::npos) return {};
+  return text;
 }
-void RIOCLS(Context&, int) {}
-void DROPF(Context&, const Name8&) {}
+
+void disconnect(DirectUnit& unit) {
+  if (unit.connected()) ::close(unit.fd);
+  unit.fd = -1;
+  unit.record_words = 0;
+  unit.file_name.clear();
+  unit.created = false;
+}
+
+void encode_words(std::span<const Word> words, std::span<unsigned char> bytes) {
+  for (std::size_t index = 0; index < words.size(); ++index) {
+    const auto value = static_cast<std::uint32_t>(words[index]);
+    for (int byte = 0; byte < kBytesPerWord; ++byte) {
+      bytes[index * kBytesPerWord + static_cast<std::size_t>(byte)] =
+          static_cast<unsigned char>(value >> (8 * byte));
+    }
+  }
+}
+
+void decode_words(std::span<const unsigned char> bytes, std::span<Word> words) {
+  for (std::size_t index = 0; index < words.size(); ++index) {
+    std::uint32_t value = 0;
+    for (int byte = 0; byte < kBytesPerWord; ++byte) {
+      value |=
+          static_cast<std::uint32_t>(bytes[index * kBytesPerWord + static_cast<std::size_t>(byte)])
+          << (8 * byte);
+    }
+    words[index] = static_cast<Word>(value);
+  }
+}
+
+// The connected unit a transfer of N words of record REC may use, or the IOS
+// that refuses it.
+struct TransferTarget {
+  DirectUnit* unit = nullptr;
+  Word ios = 0;
+};
+
+TransferTarget transfer_target(Context& ctx, int unit_number, Word rec, int n,
+                               std::size_t buffer_words) {
+  DirectUnit* unit = ctx.direct_units.find(unit_number);
+  if (unit == nullptr || !unit->connected() || rec < 1 || n < 0 || n > unit->record_words ||
+      static_cast<std::size_t>(n) > buffer_words) {
+    return {nullptr, kIosBadRequest};
+  }
+  return {unit, 0};
+}
+
+off_t record_offset(const DirectUnit& unit, Word rec) {
+  return static_cast<off_t>(rec - 1) * unit.record_words * kBytesPerWord;
+}
+
+// pwrite of the whole buffer, resuming after partial writes.
+Word write_all(int fd, std::span<const unsigned char> bytes, off_t offset) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written =
+        ::pwrite(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return ios_from_errno(errno);
+    }
+    if (written == 0) return ios_from_errno(ENOSPC);
+    done += static_cast<std::size_t>(written);
+  }
+  return 0;
+}
+
+// pread of the whole buffer; a read that meets the end of the file first
+// fails with kIosEndOfFile.
+Word read_all(int fd, std::span<unsigned char> bytes, off_t offset) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t got =
+        ::pread(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return ios_from_errno(errno);
+    }
+    if (got == 0) return kIosEndOfFile;
+    done += static_cast<std::size_t>(got);
+  }
+  return 0;
+}
+
+Word file_size(int fd, off_t& size) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return ios_from_errno(errno);
+  size = info.st_size;
+  return 0;
+}
+
+}  // namespace
+
+DirectUnits::~DirectUnits() {
+  for (DirectUnit& unit : units_) disconnect(unit);
+}
+
+DirectUnit* DirectUnits::find(int unit) {
+  if (unit < kFirstDirectUnit || unit > kLastDirectUnit) return nullptr;
+  return &units_[static_cast<std::size_t>(unit - kFirstDirectUnit)];
+}
+
+const DirectUnit* DirectUnits::find(int unit) const {
+  if (unit < kFirstDirectUnit || unit > kLastDirectUnit) return nullptr;
+  return &units_[static_cast<std::size_t>(unit - kFirstDirectUnit)];
+}
+
+void RIOOPN(Context& ctx, const Name8& name, int unit_number, int lenw, Word& ios) {
+  DirectUnit* unit = ctx.direct_units.find(unit_number);
+  if (unit == nullptr) {
+    ios = kIosBadRequest;
+    return;
+  }
+  write_count_of(ctx, unit_number) = 0;
+  disconnect(*unit);
+  const std::string file_name = host_file_name(name);
+  if (file_name.empty() || lenw < 1) {
+    ios = kIosBadRequest;
+    return;
+  }
+  if (unit->faults.failing_opens > 0) {
+    --unit->faults.failing_opens;
+    ios = ios_from_errno(EACCES);
+    return;
+  }
+  const std::string path = ctx.platform.path_of(file_name).string();
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  bool created = false;
+  if (fd < 0 && errno == ENOENT) {
+    // O_EXCL: the file is ours only when this call made it.
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    created = fd >= 0;
+    if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  }
+  if (fd < 0) {
+    ios = ios_from_errno(errno);
+    return;
+  }
+  unit->fd = fd;
+  unit->record_words = lenw;
+  unit->file_name = file_name;
+  unit->created = created;
+  ios = 0;
+}
+
+void RIOIN(Context& ctx, int unit_number, Word rec, std::span<Word> buf, int n, Word& ios) {
+  const TransferTarget target = transfer_target(ctx, unit_number, rec, n, buf.size());
+  if (target.unit == nullptr) {
+    ios = target.ios;
+    return;
+  }
+  DirectUnit& unit = *target.unit;
+  if (unit.faults.failing_reads > 0) {
+    --unit.faults.failing_reads;
+    ios = ios_from_errno(EIO);
+    return;
+  }
+  // A record that starts at the end of the file is beyond it even when N = 0.
+  off_t size = 0;
+  if (const Word status = file_size(unit.fd, size); status != 0) {
+    ios = status;
+    return;
+  }
+  const off_t offset = record_offset(unit, rec);
+  if (offset >= size) {
+    ios = kIosEndOfFile;
+    return;
+  }
+  std::vector<unsigned char> bytes(static_cast<std::size_t>(n) * kBytesPerWord);
+  ios = read_all(unit.fd, bytes, offset);
+  if (ios == 0) decode_words(bytes, buf.first(static_cast<std::size_t>(n)));
+}
+
+void RIOOUT(Context& ctx, int unit_number, Word rec, std::span<const Word> buf, int n, Word& ios) {
+  if (ctx.direct_units.find(unit_number) == nullptr) {
+    ios = kIosBadRequest;
+    return;
+  }
+  Word& write_count = write_count_of(ctx, unit_number);
+  ++write_count;
+  if (rec == 0) rec = write_count;
+  const TransferTarget target = transfer_target(ctx, unit_number, rec, n, buf.size());
+  if (target.unit == nullptr) {
+    ios = target.ios;
+    return;
+  }
+  DirectUnit& unit = *target.unit;
+  if (unit.faults.failing_writes > 0) {
+    --unit.faults.failing_writes;
+    ios = ios_from_errno(EIO);
+    return;
+  }
+  const off_t offset = record_offset(unit, rec);
+  const std::size_t record_bytes = static_cast<std::size_t>(unit.record_words) * kBytesPerWord;
+  if (unit.faults.capacity_bytes) {
+    off_t size = 0;
+    if (const Word status = file_size(unit.fd, size); status != 0) {
+      ios = status;
+      return;
+    }
+    const auto end = static_cast<std::int64_t>(offset) + static_cast<std::int64_t>(record_bytes);
+    if (end > size && end > *unit.faults.capacity_bytes) {
+      ios = ios_from_errno(ENOSPC);
+      return;
+    }
+  }
+  std::vector<unsigned char> bytes(record_bytes, 0);
+  encode_words(buf.first(static_cast<std::size_t>(n)), bytes);
+  ios = write_all(unit.fd, bytes, offset);
+}
+
+void RIOCLS(Context& ctx, int unit_number) {
+  if (DirectUnit* unit = ctx.direct_units.find(unit_number)) disconnect(*unit);
+}
+
+void DROPF(Context& ctx, const Name8& name) {
+  const std::string file_name = host_file_name(name);
+  if (file_name.empty()) return;
+  for (int unit_number = kFirstDirectUnit; unit_number <= kLastDirectUnit; ++unit_number) {
+    DirectUnit* unit = ctx.direct_units.find(unit_number);
+    if (unit->connected() && unit->file_name == file_name) disconnect(*unit);
+  }
+  const std::string path = ctx.platform.path_of(file_name).string();
+  ::unlink(path.c_str());
+}
 
 }  // namespace zel
