@@ -1,11 +1,30 @@
-// The BlockBuffer: one fixed pool of 4608 words carved into numbered blocks
-// (1..20) packed from the start with no gaps. Blocks 1-3 are the DataFile
-// record slots; 4 is sort and RELOAD work space; 10 and 11 command tables.
-// A block is addressed by number; its place (BLKLOC) must be asked for again
-// after any definition, resize or release.
+// The BlockBuffer: the one pool of bulk work space, 4608 words carved into
+// numbered blocks (1..20) packed from the start with no gaps, in the order in
+// which they were defined. Releasing or resizing a block moves every block
+// behind it, so a block is addressed by its number and its place (BLKLOC) is
+// asked for again after any definition, resize or release.
+//
+// Block numbers in use: 1-3 the DataFile record slots (one record of 1024
+// words each, see row_storage.h); 4 sort and RELOAD work space; 10 and 11 the
+// tables of the commands that build new relations.
+//
+// BlockDirectory, per block IB (arrays indexed [IB - 1]):
+//   start           first word in the BlockBuffer (1-based), 0 = undefined
+//   element_length  LEN; the block has LEN x NUM words
+//   element_count   NUM
+// then next_free (1 when empty), capacity (4608) and the highest block
+// number defined. Invariant: the defined blocks cover words 1 .. next_free-1
+// exactly; at most 4607 words are ever in use.
+//
+// Failures go to StorageStatus (Context::storage_status), which a successful
+// call leaves untouched: 1001 the pool cannot hold the request (nothing
+// changes), 1002 BLKLOC of an undefined block. A block number outside 1..20
+// or a negative size is treated like a request the pool cannot hold.
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <span>
 
 #include "lexer/packed_text.h"
 
@@ -25,6 +44,10 @@ struct BlockDirectory {
   Word next_free = 1;
   Word capacity = kBlockBufferWords;
   Word highest = 0;
+  // Order of definition, telling apart blocks of zero words that share a
+  // start index with the block behind them.
+  std::array<std::uint64_t, kMaxBlocks> defined_order{};
+  std::uint64_t next_order = 1;
 };
 
 }  // namespace zel
@@ -33,21 +56,35 @@ namespace zel {
 
 struct Context;
 
-// BLKDEF: block IB = NUM elements of LEN words, zeroed (released first if
-// defined). Pool full: StorageStatus 1001, block stays undefined.
+// BLKDEF: block IB = NUM elements of LEN words, zeroed; a defined block IB is
+// released first. Pool full: StorageStatus 1001 and block IB stays undefined
+// (even when it was defined before the call).
 void BLKDEF(Context& ctx, int ib, Word len, Word num);
-// BLKCHG: resizes block IB keeping its content (defines it when undefined).
+// BLKCHG: resizes block IB to LEN x NUM words keeping its first
+// min(old, new) words, zeroing any new words and moving the blocks behind
+// it; defines it when undefined. The same size changes nothing at all (the
+// directory keeps the old LEN and NUM). Pool full: 1001, nothing changes.
 void BLKCHG(Context& ctx, int ib, Word len, Word num);
-// BLKCLR: releases block IB, moving the blocks behind it down.
+// BLKCLR: releases block IB, zeroing it and moving the blocks behind it
+// down; nothing when it is not defined.
 void BLKCLR(Context& ctx, int ib);
 // BLKLOC: start index (1-based) of block IB; 0 and StorageStatus 1002 when
-// undefined.
+// it is not defined.
 Word BLKLOC(Context& ctx, int ib);
-// BLKCLN: writes back changed DataFile slots and empties the pool.
+// BLKCLN: writes every changed DataFile slot back to its record (failure:
+// 2200 + IOS), leaves all three slots empty and empties the whole pool.
 void BLKCLN(Context& ctx);
-// BLKMOV: N >= 0 copies TO(I) = FROM(I) ascending; N < 0 descending over -N.
+// BLKMOV: N >= 0 copies TO(I) = FROM(I) for I = 1..N ascending; N < 0 copies
+// I = -N down to 1, for a move to a higher place within one array.
 void BLKMOV(Word* to, const Word* from, Word n);
-// ZEROIT: A(1..N) = 0.
+// ZEROIT: A(1..N) = 0; nothing when N <= 0.
 void ZEROIT(Word* a, Word n);
+
+// The words of block IB as a span (empty when IB is not defined). Like the
+// start index, it is valid only until the next definition, resize or release.
+// Sets no status.
+std::span<Word> block_words(Context& ctx, int ib);
+// The words LEN x NUM of block IB, 0 when it is not defined. Sets no status.
+Word block_size(const Context& ctx, int ib);
 
 }  // namespace zel
