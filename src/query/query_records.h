@@ -1,27 +1,15 @@
-// The records of retrieval: the row search cursor, the compiled WHERE clause
-// and the report layout with the WIDTH and LINES settings.
+// The records of retrieval: the row search cursor (ScanState, row_search.h),
+// the compiled WHERE clause (ConditionTable, condition_table.h) and the
+// report layout with the WIDTH and LINES settings.
 #pragma once
 
 #include <array>
 
 #include "lexer/packed_text.h"
+#include "query/condition_table.h"
+#include "query/row_search.h"
 
 namespace zel {
-
-// The row search cursor (8 words).
-struct ScanState {
-  Word rows_examined = 0;
-  Word rows_returned = 0;
-  Word current_row_id = 0;
-  Word next_row_id = 0;
-  Word search_mode = 0;  // 0 sequential, 1 sort file, 2 key requested, 3 key under way
-  Word occurrence_position = 0;
-  Word spare7 = make_word("-0- ");
-  Word spare8 = 0;
-};
-
-// The compiled WHERE clause (484 words with its value pool and shapes).
-struct ConditionTable {};
 
 inline constexpr int kMaxColumns = 20;
 inline constexpr int kLayoutLineWords = 38;  // 152 characters

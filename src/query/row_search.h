@@ -1,0 +1,114 @@
+// Row search and comparison. ZLLOOK is the single row search of the system:
+// every command that visits rows opens the relation with LOCREL (which resets
+// the ScanState), fills the ConditionTable (usually through WHERE) and calls
+// ZLLOOK until StorageStatus is not 0. Each call delivers the next row that
+// satisfies the conditions. KOMPXX and its workers decide one comparison on
+// stored values; LSTRNG is the substring search.
+//
+// Values in rows: a fixed-length attribute occupies its words from its
+// column on. For a variable-length one (length word with 0 words) the word
+// at its column holds the 1-based offset of its variable part: the number of
+// data words, the characters (text) or rows (matrix), then the data words.
+// A value whose first word is the null marker "-0- " is null.
+// A DOUBLE element is two words: its value as a 32-bit single in the first,
+// 0 in the second (the form LOAD stores); it compares in double precision.
+#pragma once
+
+#include <span>
+
+#include "lexer/packed_text.h"
+
+namespace zel {
+
+struct Context;
+
+// The state of the current search (8 words). LOCREL resets it for a scan
+// from the relation's first row; WHERE may then set search_mode to 2.
+struct ScanState {
+  // Rows fetched and tested so far; the row number ROWS conditions compare.
+  Word rows_examined = 0;
+  // Rows delivered so far; compared with the row limit.
+  Word rows_returned = 0;
+  // RowId of the row being examined (set before each fetch); commands that
+  // replace or delete the row just delivered use it.
+  Word current_row_id = 0;
+  // RowId of the next row to fetch.
+  Word next_row_id = 0;
+  // 0 sequential, 1 rows from the sort file, 2 key search requested, 3 key
+  // search under way.
+  Word search_mode = 0;
+  // Where MOTSCN finds the next row with the same key value; 0 = none.
+  Word occurrence_position = 0;
+  Word spare7 = make_word("-0- ");  // holds the null marker, never searched
+  Word spare8 = 0;
+};
+
+inline constexpr Word kSearchSequential = 0;
+inline constexpr Word kSearchFromSortFile = 1;
+inline constexpr Word kSearchKeyRequested = 2;
+inline constexpr Word kSearchKeyUnderWay = 3;
+
+// Status ZLLOOK leaves when no further row qualifies.
+inline constexpr Word kNoMoreRows = -1;
+
+// The tolerance setting of the TOLERANCE command: t (0 = exact) and whether
+// t is a fraction of the compared value (PERCENT, t = r / 100).
+struct Tolerance {
+  float t = 0.0f;
+  bool percent = false;
+};
+// The session's current tolerance setting.
+Tolerance current_tolerance(const Context& ctx);
+
+// ZLLOOK, copy form: finds the next qualifying row. StorageStatus 0: LENGTH =
+// the row's length; WANTINDEX = 0 copies the row into ROW (at most ROW's
+// size), WANTINDEX != 0 puts the BlockBuffer index of its first data word in
+// ROW[0] instead. StorageStatus -1: no further row (also when a row bound or
+// the row limit is reached); ROW and LENGTH are not meaningful. SLOT is the
+// record slot GETDAT reads through. A storage fault (status above 1000) ends
+// the search and is left in StorageStatus. Prints nothing.
+void ZLLOOK(Context& ctx, std::span<Word> row, Word slot, Word want_index, Word& length);
+// ZLLOOK, index form: ROW = the BlockBuffer index (1-based) of the row's
+// first data word, valid until the next fetch through SLOT.
+void ZLLOOK(Context& ctx, Word& row, Word slot, Word& length);
+
+// KOMPXX(V1, V2, N, OP, RESULT, TYPE): sets RESULT to 1 when the stored value
+// V1 OP the comparison value V2 holds, over N words; never clears it. FAILS
+// holds only for a null V1, and nothing else holds for it; EXISTS holds for
+// any other V1. TYPE is "INT ", "REAL", "DOUB" or "TEXT"; REAL and DOUB use
+// the tolerance for EQ and NE. N is cut to the words both spans hold.
+void KOMPXX(const Context& ctx, std::span<const Word> v1, std::span<const Word> v2, Word n, Word op,
+            Word& result, Word type);
+// KOMPXX with an explicit tolerance (a zero Tolerance compares exactly).
+void KOMPXX(const Tolerance& tolerance, std::span<const Word> v1, std::span<const Word> v2, Word n,
+            Word op, Word& result, Word type);
+
+// The workers. N counts words (elements of two words for KMPARD). EQ holds
+// when all elements are equal, NE when any differs; GT GE LT LE are decided
+// by the first differing element (lexicographic), GE and LE holding when all
+// are equal. Other operators leave RESULT unchanged.
+void KMPARI(std::span<const Word> v1, std::span<const Word> v2, Word n, Word op, Word& result);
+// REAL elements. With t != 0, EQ and NE use a band around each V2 element:
+// [v - t, v + t], or with the percent flag [v - t|v|, v + t|v|], bounds
+// included. GT GE LT LE ignore t (WHETOL moved the stored values already).
+void KMPARR(const Tolerance& tolerance, std::span<const Word> v1, std::span<const Word> v2, Word n,
+            Word op, Word& result);
+// DOUBLE elements (N of them, two words each), in double precision.
+void KMPARD(const Tolerance& tolerance, std::span<const Word> v1, std::span<const Word> v2, Word n,
+            Word op, Word& result);
+// Text of N words, compared word by word, character by character by unsigned
+// code (blanks take part: AB sorts before ABC). Only EQ..LE are handled.
+void KMPART(std::span<const Word> v1, std::span<const Word> v2, Word n, Word op, Word& result);
+
+// LSTRNG(S, START, LEN, P, PSTART, PLEN): the first position in S, from
+// START on, where the PLEN characters of P from PSTART occur entirely inside
+// the window S(START .. START + LEN - 1); 0 when they do not.
+Word LSTRNG(std::span<const Word> s, Word start, Word len, std::span<const Word> p, Word pstart,
+            Word plen);
+
+// A DOUBLE element's value, and its stored form (single in the first word,
+// 0 in the second).
+double double_element_value(Word first_word);
+void store_double_element(std::span<Word> two_words, double value);
+
+}  // namespace zel
