@@ -1,10 +1,198 @@
 #include "schema/load.h"
 
+#include <algorithm>
+#include <array>
+#include <span>
+#include <string>
+
 #include "context.h"
+#include "lexer/item_access.h"
+#include "lexer/set_options.h"
+#include "schema/command_text.h"
+#include "schema/element_list.h"
+#include "schema/value_parser.h"
+#include "session/date_time.h"
+#include "session/messages.h"
+#include "session/record_reader.h"
+#include "storage/attribute_table.h"
+#include "storage/block_buffer.h"
+#include "storage/database_files.h"
+#include "storage/relation_table.h"
+#include "storage/row_storage.h"
 
 namespace zel {
 
-// Placeholder until the command lands.
-void DBLOAD(Context&) {}
+namespace {
+
+constexpr Word kPromptOption = make_word("PROM");
+constexpr Word kLoadPrompt = make_word("L>");
+constexpr Word kCommandPrompt = make_word("R>");
+constexpr Word kLoadHelpContext = make_word("LOA");
+constexpr int kRowBufferBlock = 10;
+constexpr int kRowSlot = 1;
+constexpr Word kWarnNotRelation = 1;
+constexpr Word kWarnUnauthorized = 9;
+constexpr Word kModifyAccess = 2;
+
+void error_line(Context& ctx, std::string_view text) {
+  write_message(ctx, std::string(" -ERROR- ").append(text));
+}
+
+// The row buffer as it lies in block 10 now; empty when the block is gone.
+std::span<Word> row_buffer(Context& ctx) {
+  const Word start = BLKLOC(ctx, kRowBufferBlock);
+  if (start == 0 || start - 1 + kMaxRowWords > kBlockBufferWords) return {};
+  return std::span<Word>(ctx.block_buffer.words).subspan(start - 1, kMaxRowWords);
+}
+
+enum class RowOutcome { kStored, kDropped, kNoAttributes };
+
+// Parses the current record into ROW and appends it to the relation.
+// WORDS_TOUCHED grows to cover every word of ROW written, so that the next
+// row needs to clear only those.
+RowOutcome load_row(Context& ctx, std::span<Word> row, Word& words_touched) {
+  CurrentRelation& relation = ctx.current_relation;
+  if (LOCATT(ctx, Name8{}, relation.name) != 0) return RowOutcome::kNoAttributes;
+  const Word item_count = LXITEM(ctx);
+  Word next_item = 1;
+  Word next_free_word = relation.row_length + 1;
+  words_touched = std::max(words_touched, std::min(relation.row_length, kMaxRowWords));
+  for (Word attribute_number = 1; attribute_number <= relation.attribute_count;
+       ++attribute_number) {
+    Word status = 0;
+    ATTGET(ctx, status);
+    if (status != 0) {
+      error_line(ctx, "ATTRIBUTE TABLE TOO SHORT");
+      return RowOutcome::kDropped;
+    }
+    const CurrentAttribute& attribute = ctx.current_attribute;
+    const Word column = attribute.column;
+    if (column < 1 || column > kMaxRowWords) {
+      // A column outside the row cannot hold a value.
+      error_line(ctx, "RELATION ROW LENGTH EXCEEDS" + right_aligned(kMaxRowWords, 5));
+      return RowOutcome::kDropped;
+    }
+    Word error = kValueOk;
+    Word hi = attribute.hi;
+    if (attribute.lo != 0) {
+      Word words = attribute.lo;
+      PARVAL(ctx, next_item, row.subspan(column - 1), attribute.type, words, hi, 0, error);
+      if (error != kValueOk) return RowOutcome::kDropped;
+      words_touched = std::max(words_touched, std::min(column - 1 + words, kMaxRowWords));
+    } else {
+      // The value goes to the variable part behind a two-word header (its
+      // words and HI); the fixed part keeps its position.
+      Word words = 0;
+      const Word header = next_free_word;
+      const Word used = header + 1;
+      const std::span<Word> value = used < kMaxRowWords ? row.subspan(used) : std::span<Word>{};
+      PARVAL(ctx, next_item, value, attribute.type, words, hi, used, error);
+      if (error != kValueOk) return RowOutcome::kDropped;
+      row[column - 1] = header;
+      row[header - 1] = words;
+      row[header] = hi;
+      next_free_word += words + 2;
+      words_touched = std::max(words_touched, next_free_word - 1);
+    }
+  }
+  const Word row_length = next_free_word - 1;
+  if (next_item <= item_count) {
+    error_line(ctx, "TOO MANY ITEMS ON RECORD");
+    return RowOutcome::kDropped;
+  }
+  // Integrity rules are checked here once a database can hold them.
+
+  // The row goes out of a copy: the row routines may move blocks of the
+  // BlockBuffer while they bring a record into a slot.
+  std::array<Word, kMaxRowWords> stored{};
+  std::copy_n(row.begin(), row_length, stored.begin());
+  relation.row_count += 1;
+  ADDDAT(ctx, kRowSlot, relation.last_row, std::span<const Word>(stored.data(), row_length),
+         row_length);
+  if (relation.first_row == 0) relation.first_row = relation.last_row;
+  RELPUT(ctx);
+  return RowOutcome::kStored;
+}
+
+bool is_one_item_keyword(const Context& ctx, std::string_view keyword, int full_length) {
+  return LXITEM(ctx) <= 1 && keyword_at(ctx, 1, keyword, full_length);
+}
+
+}  // namespace
+
+void LOADIT(Context& ctx) {
+  Word words_touched = kMaxRowWords;  // the buffer's content is unknown at first
+  for (;;) {
+    LODREC(ctx);
+    ctx.db.help_context = kLoadHelpContext;
+    const Word item_count = LXITEM(ctx);
+    if (item_count <= 2 && keyword_at(ctx, 1, "LOAD", 4)) return;
+    if (is_one_item_keyword(ctx, "CHECK", 5)) {
+      ctx.db.rule_checking = 1;
+      continue;
+    }
+    if (is_one_item_keyword(ctx, "NOCHECK", 7)) {
+      ctx.db.rule_checking = 0;
+      continue;
+    }
+    if (is_one_item_keyword(ctx, "END", 3)) return;
+
+    const std::span<Word> row = row_buffer(ctx);
+    if (row.empty()) return;
+    std::fill_n(row.begin(), std::min(words_touched, kMaxRowWords), 0);
+    words_touched = 0;
+    if (load_row(ctx, row, words_touched) == RowOutcome::kNoAttributes) return;
+  }
+}
+
+void DBLOAD(Context& ctx) {
+  ZLDBLK(ctx, ctx.db.name);
+  const bool locked = ctx.storage_status == 0;
+  if (!locked) WARN(ctx, ctx.storage_status, ctx.db.name);
+  if (locked) {
+    LXSET(ctx, kPromptOption, kLoadPrompt);
+    write_empty_line(ctx);
+    write_message(ctx, " BEGIN -ZEL- DATA LOADING");
+  }
+  while (locked) {
+    if (keyword_at(ctx, 1, "END", 3)) break;
+    if (!keyword_at(ctx, 1, "LOAD", 4)) {
+      error_line(ctx, "UNRECOGNIZED LOAD COMMAND - RETYPE IT");
+      LODREC(ctx);
+      continue;
+    }
+    if (LXITEM(ctx) != 2) {
+      error_line(ctx, "MISSING RELATION NAME ON LOAD COMMAND");
+      LODREC(ctx);
+      continue;
+    }
+    const Name8 name = item_name8(ctx, 2);
+    // The relation's integrity rules are gathered here once rules exist.
+    Word status = 1;
+    if (LOCREL(ctx, name) == 0) RELGET(ctx, status);
+    if (status != 0) {
+      WARN(ctx, kWarnNotRelation, name);
+      LODREC(ctx);
+      continue;
+    }
+    if (LOCPRM(ctx, name, kModifyAccess) != 0) {
+      WARN(ctx, kWarnUnauthorized, name);
+      break;
+    }
+    ctx.storage_status = 0;
+    BLKDEF(ctx, kRowBufferBlock, 1, kMaxRowWords);
+    // Without a row buffer nothing can be loaded; the storage fault left in
+    // StorageStatus ends the run at the next record read.
+    if (ctx.storage_status != 0) break;
+    LOADIT(ctx);
+    std::array<Word, 2> today{};
+    ZLDATE(ctx, today);
+    ctx.current_relation.date = today;
+    RELPUT(ctx);
+    BLKCLR(ctx, kRowBufferBlock);
+  }
+  write_message(ctx, " END -ZEL- DATA LOADING");
+  LXSET(ctx, kPromptOption, kCommandPrompt);
+}
 
 }  // namespace zel

@@ -1,10 +1,30 @@
-// LOAD: fills relations from free-field data records.
+// LOAD: appends rows to relations from free-field data records, one record
+// per row, the values of the attributes in column order (see value_parser.h
+// for the forms of the values).
+//
+// Block grammar:
+//   LOAD rel      start loading relation rel
+//   value ...     one row
+//   CHECK         switch rule checking on  (a one-item record)
+//   NOCHECK       switch rule checking off (a one-item record)
+//   LOAD rel2     go on with another relation
+//   END
+// A faulty data record is reported and dropped and loading goes on: a row is
+// stored whole or not at all, and the rows before it stay stored. The row
+// buffer is block 10 of the BlockBuffer (1021 words) while a relation loads.
 #pragma once
 
 namespace zel {
 
 struct Context;
 
+// DBLOAD: the LOAD command; the LOAD record is the current record.
 void DBLOAD(Context& ctx);
+
+// LOADIT: loads the data records that follow a LOAD record into the relation
+// held in CurrentRelation (the relation cursor on its entry), keeping the
+// entry's row count and first and last RowId up to date. Returns with the
+// record that ended the data (a LOAD or END record) as the current record.
+void LOADIT(Context& ctx);
 
 }  // namespace zel

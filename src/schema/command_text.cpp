@@ -1,0 +1,31 @@
+#include "schema/command_text.h"
+
+#include <cstdio>
+
+#include "context.h"
+#include "lexer/item_access.h"
+#include "session/messages.h"
+
+namespace zel {
+
+bool keyword_at(const Context& ctx, int item, std::string_view keyword, int full_length) {
+  return EQKEYW(ctx, item, make_name8(keyword), full_length);
+}
+
+std::string right_aligned(Word value, int width) {
+  char field[24];
+  std::snprintf(field, sizeof field, "%*d", width, static_cast<int>(value));
+  return field;
+}
+
+void write_empty_line(Context& ctx) {
+  write_message(ctx, " ");
+}
+
+bool text_item_of_length(const Context& ctx, int item, Word first, Word last) {
+  if (LXID(ctx, item) != kTypeText) return false;
+  const Word chars = LXLENC(ctx, item);
+  return chars >= first && chars <= last;
+}
+
+}  // namespace zel

@@ -1,0 +1,59 @@
+// The ElementList: the attribute definitions read by the ATTRIBUTES sections
+// of one DEFINE block, kept in block 10 of the BlockBuffer, 5 words an entry:
+//
+//   word 1-2  attribute name (Name8)
+//   word 3    DataType word ("INT ", "REAL", "DOUB", "TEXT", "IVEC" ... "DMAT")
+//   word 4    packed length word (below)
+//   word 5    key flag: 1 when the definition ends with KEY, else 0
+//
+// Also the packed length word of an attribute, computed from its type and its
+// length items: a plain count for INT, REAL (n) and DOUB (2n), else the
+// PackedPair HI * 100000 + LO with LO the words the value occupies in a row
+// (0 = variable length) and HI its dimension (characters or rows).
+#pragma once
+
+#include <span>
+
+#include "lexer/packed_text.h"
+
+namespace zel {
+
+struct Context;
+
+inline constexpr int kElementListBlock = 10;
+inline constexpr int kWordsPerElement = 5;
+// The longest value (and row) in words.
+inline constexpr Word kMaxRowWords = 1021;
+
+struct ElementDefinition {
+  Name8 name{};
+  Word type = kBlankWord;
+  Word length = 0;
+  Word key = 0;
+};
+
+// The length word of an attribute of TYPE given n (the length item, 0 for
+// VAR), r rows and c columns as DEFINE reads them. False when the length
+// cannot be held in a length word (a LO above 99999 would read back as a
+// different HI, a HI too large overflows the word); LENGTH is then unchanged.
+[[nodiscard]] bool attribute_length_word(Word type, long long n, long long r, long long c,
+                                         Word& length);
+
+// Words an attribute takes in the fixed part of a row: the LO half of its
+// length word, or 1 (the pointer to its value) when LO is 0.
+Word words_in_row(Word length);
+
+// Appends DEFINITION to the ElementList (block 10 grows with BLKCHG). False,
+// with the count unchanged, when the BlockBuffer has no room (StorageStatus
+// 1001 is then left for the record reader to report).
+[[nodiscard]] bool add_element(Context& ctx, Word& element_count,
+                               const ElementDefinition& definition);
+
+// Reads entry NUMBER (1-based) of an ElementList held in ELEMENTS.
+ElementDefinition element_at(std::span<const Word> elements, Word number);
+
+// The ElementList as it lies in block 10 now (empty when block 10 is not
+// defined). Valid until the next change of the BlockBuffer.
+std::span<const Word> element_list_words(Context& ctx, Word element_count);
+
+}  // namespace zel
