@@ -1,0 +1,123 @@
+// LOAD throughput as a user sees it: the zel program defines a relation
+// (ID INTEGER, NAME TEXT 8, PRICE REAL, QTY INTEGER, CODE TEXT 4) and loads
+// it from a file of data records through INPUT, timed as a whole process;
+// beside it the sqlite3 command imports the same rows as CSV into a table of
+// the same columns. Prints both times and their ratio (zel / sqlite3).
+//
+// ZEL_BENCH_ROWS sets the number of rows (default 1,000,000).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+long rows_wanted() {
+  const char* text = std::getenv("ZEL_BENCH_ROWS");
+  const long rows = text ? std::atol(text) : 1000000;
+  return rows > 0 ? rows : 1000000;
+}
+
+// Row K in both notations: zel data record and CSV line.
+struct RowText {
+  char zel[64];
+  char csv[64];
+};
+
+RowText row_text(long k) {
+  RowText row;
+  const long id = k + 1;
+  const long cents = (k * 37) % 100000;
+  const long qty = (k * 7) % 1000;
+  const long code = (k * 13) % 1000;
+  std::snprintf(row.zel, sizeof row.zel, "%ld N%07ld %ld.%02ld %ld C%03ld", id, k % 10000000,
+                cents / 100, cents % 100, qty, code);
+  std::snprintf(row.csv, sizeof row.csv, "%ld,N%07ld,%ld.%02ld,%ld,C%03ld", id, k % 10000000,
+                cents / 100, cents % 100, qty, code);
+  return row;
+}
+
+void write_inputs(const fs::path& dir, long rows) {
+  std::ofstream script(dir / "script.zel");
+  script << "DEFINE BENCH\nOWNER BOSS\nATTRIBUTES\nID INTEGER\nNAME TEXT 8\nPRICE REAL\n"
+            "QTY INTEGER\nCODE TEXT 4\nRELATIONS\nITEMS WITH ID NAME PRICE QTY CODE\nEND\n"
+            "INPUT ROWS\nEXIT\n";
+  std::ofstream data(dir / "ROWS");
+  std::ofstream csv(dir / "rows.csv");
+  data << "LOAD ITEMS\n";
+  for (long k = 0; k < rows; ++k) {
+    const RowText row = row_text(k);
+    data << row.zel << '\n';
+    csv << row.csv << '\n';
+  }
+  data << "END\n";
+  std::ofstream sql(dir / "import.sql");
+  sql << "CREATE TABLE items(id INTEGER, name TEXT, price REAL, qty INTEGER, code TEXT);\n"
+         ".mode csv\n.import rows.csv items\n";
+}
+
+// Runs COMMAND through the shell; seconds taken, or a negative value when
+// it failed.
+double timed_run(const std::string& command) {
+  const auto start = std::chrono::steady_clock::now();
+  const int status = std::system(command.c_str());
+  const auto end = std::chrono::steady_clock::now();
+  if (status != 0) return -1.0;
+  return std::chrono::duration<double>(end - start).count();
+}
+
+bool sqlite3_available() {
+  return std::system("command -v sqlite3 >/dev/null 2>&1") == 0;
+}
+
+void BM_LoadRowsThroughInput(benchmark::State& state) {
+  const long rows = rows_wanted();
+  const fs::path dir = fs::temp_directory_path() / ("zel_bench_load_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  write_inputs(dir, rows);
+  const std::string cd = "cd '" + dir.string() + "' && ";
+  double zel_seconds = 0.0;
+  double sqlite_seconds = -1.0;
+  for (auto _ : state) {
+    fs::remove(dir / "BENCH1");
+    fs::remove(dir / "BENCH2");
+    fs::remove(dir / "BENCH3");
+    zel_seconds = timed_run(cd + "ZEL_NOW='2026-12-12 10:00:00' '" ZEL_BINARY
+                                 "' < script.zel > zel.out 2>&1");
+    if (zel_seconds < 0) {
+      state.SkipWithError("the zel program failed");
+      break;
+    }
+    state.SetIterationTime(zel_seconds);
+    if (sqlite3_available()) {
+      fs::remove(dir / "bench.db");
+      sqlite_seconds = timed_run(cd + "sqlite3 bench.db < import.sql > sqlite.out 2>&1");
+    }
+  }
+  std::cout << "rows loaded: " << rows << "\n";
+  std::cout << "zel LOAD through INPUT: " << zel_seconds << " s\n";
+  if (sqlite_seconds >= 0) {
+    std::cout << "sqlite3 .import of the same rows: " << sqlite_seconds << " s\n";
+    std::cout << "ratio zel / sqlite3: " << zel_seconds / sqlite_seconds << " (target <= 1.0)\n";
+    state.counters["sqlite3_s"] = sqlite_seconds;
+    state.counters["ratio"] = zel_seconds / sqlite_seconds;
+  } else {
+    std::cout << "sqlite3 is not available (or failed): no comparison\n";
+  }
+  state.counters["zel_s"] = zel_seconds;
+  state.counters["rows"] = static_cast<double>(rows);
+  std::error_code ignored;
+  fs::remove_all(dir, ignored);
+}
+
+BENCHMARK(BM_LoadRowsThroughInput)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+}  // namespace
