@@ -1,23 +1,299 @@
 #include "storage/row_storage.h"
 
+#include <algorithm>
+
 #include "context.h"
+#include "storage/block_buffer.h"
+#include "storage/record_io.h"
 
 namespace zel {
 
-// Placeholders until row storage lands.
-void ADDDAT(Context&, int, Word& id, std::span<const Word>, Word) {
-  id = 0;
+namespace {
+
+constexpr Word kBadRow = 1002;
+constexpr Word kDataIoBase = 2200;
+constexpr int kSlotCount = 3;
+// The last word at which a row (link and length, at least) can start.
+constexpr Word kLastRowStart = kWordsPerRecord - 1;
+// The longest row: link, length and data in one fresh record.
+constexpr Word kMaxRowLength = kWordsPerRecord - 2;
+
+struct RowPlace {
+  Word word = 0;    // HI
+  Word record = 0;  // LO
+};
+
+RowPlace split_row_id(Word id) {
+  RowPlace place;
+  ITOH(place.word, place.record, id);
+  return place;
 }
-void GETDAT(Context&, int, Word& id, Word& kq, Word& length) {
-  id = 0;
-  kq = 0;
+
+Word join_row_id(RowPlace place) {
+  Word id = 0;
+  HTOI(place.word, place.record, id);
+  return id;
+}
+
+// Whether PLACE can hold a row of the file as it stands: a record that
+// exists (at most the fill record) and a word where a row can start.
+bool names_stored_row(const Context& ctx, RowPlace place) {
+  return place.record >= 1 && place.record <= ctx.data_file.fill_record && place.word >= 1 &&
+         place.word <= kLastRowStart;
+}
+
+// Whether the row at NEXT lies after the row at HERE in the file: links are
+// made only to rows appended later, so a link that does not lead forward
+// comes from a damaged file.
+bool lies_after(RowPlace next, RowPlace here) {
+  return next.record > here.record || (next.record == here.record && next.word > here.word);
+}
+
+int usable_slot(int slot) {
+  return slot >= 1 && slot <= kSlotCount ? slot : 1;
+}
+
+bool slot_has_record_block(const Context& ctx, int slot) {
+  return block_size(ctx, slot) >= kWordsPerRecord;
+}
+
+// The slot (1..3) that holds RECORD, 0 when none does.
+int slot_holding(const Context& ctx, Word record) {
+  for (int slot = 1; slot <= kSlotCount; ++slot) {
+    if (ctx.data_file.slot_record[slot - 1] == record && slot_has_record_block(ctx, slot)) {
+      return slot;
+    }
+  }
+  return 0;
+}
+
+void mark_changed(Context& ctx, int slot) {
+  ctx.data_file.slot_changed[slot - 1] = 1;
+  ctx.db.changed = 1;
+}
+
+// Writes the record of SLOT back when it was changed. False (status set)
+// when the write failed; the slot then keeps its record and its mark.
+[[nodiscard]] bool write_back_slot(Context& ctx, int slot) {
+  DataFileState& data = ctx.data_file;
+  if (data.slot_changed[slot - 1] == 0 || data.slot_record[slot - 1] <= 0 ||
+      !slot_has_record_block(ctx, slot)) {
+    return true;
+  }
+  Word ios = 0;
+  RIOOUT(ctx, data.unit, data.slot_record[slot - 1], block_words(ctx, slot), kWordsPerRecord, ios);
+  if (ios != 0) {
+    ctx.storage_status = kDataIoBase + ios;
+    return false;
+  }
+  data.slot_changed[slot - 1] = 0;
+  return true;
+}
+
+enum class Fetch {
+  kRead,    // the record exists: read it
+  kCreate,  // a new fill record: write the slot's buffer at once to create it
+};
+
+// Brings RECORD into a slot, preferring the one that already holds it, else
+// SLOT. Returns the slot, or 0 with the status set when it cannot.
+[[nodiscard]] int bring_record(Context& ctx, int slot, Word record, Fetch how) {
+  if (const int held = slot_holding(ctx, record); held != 0) return held;
+  slot = usable_slot(slot);
+  if (!write_back_slot(ctx, slot)) return 0;
+  DataFileState& data = ctx.data_file;
+  data.slot_record[slot - 1] = 0;
+  data.slot_changed[slot - 1] = 0;
+  const Word status_before = ctx.storage_status;
+  BLKCHG(ctx, slot, kWordsPerRecord, 1);
+  if (!slot_has_record_block(ctx, slot)) {
+    if (ctx.storage_status == status_before) ctx.storage_status = 1001;
+    return 0;
+  }
+  Word ios = 0;
+  if (how == Fetch::kRead) {
+    RIOIN(ctx, data.unit, record, block_words(ctx, slot), kWordsPerRecord, ios);
+  } else {
+    RIOOUT(ctx, data.unit, record, block_words(ctx, slot), kWordsPerRecord, ios);
+  }
+  if (ios != 0) {
+    ctx.storage_status = kDataIoBase + ios;
+    return 0;
+  }
+  data.slot_record[slot - 1] = record;
+  return slot;
+}
+
+// BlockBuffer index of word WORD of the record held by SLOT.
+Word pool_index(const Context& ctx, int slot, Word word) {
+  return ctx.block_directory.start[slot - 1] - 1 + word;
+}
+
+Word& pool_word(Context& ctx, Word index) {
+  return ctx.block_buffer.words[static_cast<std::size_t>(index - 1)];
+}
+
+// The stored length of the row at WORD, cut to what its record can hold.
+Word stored_length(Context& ctx, int slot, Word word) {
+  const Word length = pool_word(ctx, pool_index(ctx, slot, word + 1));
+  return std::clamp<Word>(length, 0, kWordsPerRecord - word - 1);
+}
+
+// Where the next row of LENGTH words goes: the rest of the fill record, or
+// word 1 of a new record when it does not fit there.
+RowPlace placement_for(const Context& ctx, Word length) {
+  const DataFileState& data = ctx.data_file;
+  const Word first_free = data.fill_record == 1 ? 20 : 1;
+  const bool damaged_fill = data.next_free_word < first_free || data.fill_record < 1;
+  if (damaged_fill || data.next_free_word + length + 1 > kWordsPerRecord) {
+    return RowPlace{1, std::max<Word>(data.fill_record, 0) + 1};
+  }
+  return RowPlace{data.next_free_word, data.fill_record};
+}
+
+// Sets the link of the row at TAIL to NEW_ID, keeping its sign. False
+// (status set) when the tail's record cannot be had.
+[[nodiscard]] bool link_tail(Context& ctx, int slot, RowPlace tail, Word new_id) {
+  const int held = bring_record(ctx, slot, tail.record, Fetch::kRead);
+  if (held == 0) return false;
+  Word& link = pool_word(ctx, pool_index(ctx, held, tail.word));
+  link = link < 0 ? -new_id : new_id;
+  mark_changed(ctx, held);
+  return true;
+}
+
+}  // namespace
+
+void ADDDAT(Context& ctx, int slot, Word& id, std::span<const Word> data, Word length) {
+  if (length < 0 || length > kMaxRowLength || data.size() < static_cast<std::size_t>(length)) {
+    ctx.storage_status = kBadRow;
+    return;
+  }
+  const RowPlace tail = split_row_id(id);
+  if (tail.record != 0 && !names_stored_row(ctx, tail)) {
+    ctx.storage_status = kBadRow;
+    return;
+  }
+  const RowPlace place = placement_for(ctx, length);
+  if (place.record > kMaxDataRecord) {
+    ctx.storage_status = kRecordLimitStatus;
+    return;
+  }
+  // The row is stored before the old tail is linked to it, so that a failure
+  // on the way never leaves a link to a row that is not there.
+  const Fetch how = place.word == 1 ? Fetch::kCreate : Fetch::kRead;
+  const int held = bring_record(ctx, slot, place.record, how);
+  if (held == 0) return;
+  mark_changed(ctx, held);
+  const Word row = pool_index(ctx, held, place.word);
+  pool_word(ctx, row) = 0;
+  pool_word(ctx, row + 1) = length;
+  std::copy_n(data.begin(), length, &pool_word(ctx, row + 2));
+  ctx.data_file.fill_record = place.record;
+  ctx.data_file.next_free_word = place.word + length + 2;
+
+  const Word new_id = join_row_id(place);
+  if (tail.record != 0 && !link_tail(ctx, slot, tail, new_id)) return;
+  id = new_id;
+}
+
+void GETDAT(Context& ctx, int slot, Word& id, Word& kq, Word& length) {
+  RowPlace here = split_row_id(id);
+  kq = 1;
   length = 0;
+  if (!names_stored_row(ctx, here)) {
+    id = 0;
+    return;
+  }
+  for (;;) {
+    const int held = bring_record(ctx, slot, here.record, Fetch::kRead);
+    if (held == 0) {
+      id = kDeletedLastRowLink;  // nothing could be read: nothing to use
+      return;
+    }
+    const Word row = pool_index(ctx, held, here.word);
+    const Word link = pool_word(ctx, row);
+    kq = row + 2;
+    length = stored_length(ctx, held, here.word);
+    if (link >= 0) {
+      const RowPlace next = split_row_id(link);
+      const bool leads_on = link == 0 || (lies_after(next, here) && names_stored_row(ctx, next));
+      id = leads_on ? link : 0;
+      return;
+    }
+    const Word next_id = -link;
+    ctx.scan.current_row_id = next_id;
+    const RowPlace next = split_row_id(next_id);
+    if (next.record == 0) {
+      id = link;
+      return;
+    }
+    if (!lies_after(next, here) || !names_stored_row(ctx, next)) {
+      id = kDeletedLastRowLink;
+      return;
+    }
+    here = next;
+  }
 }
-void PUTDAT(Context&, int, Word, std::span<const Word>, Word) {}
-void DELDAT(Context&, int, Word) {}
-void PTRS(Word&, Word&, Word& entry, Word, std::span<const Word>, Word& v6, Word&) {
+
+void PUTDAT(Context& ctx, int slot, Word id, std::span<const Word> data, Word length) {
+  const RowPlace place = split_row_id(id);
+  if (!names_stored_row(ctx, place) || length < 0 ||
+      data.size() < static_cast<std::size_t>(length)) {
+    ctx.storage_status = kBadRow;
+    return;
+  }
+  const int held = bring_record(ctx, slot, place.record, Fetch::kRead);
+  if (held == 0) return;
+  const Word row = pool_index(ctx, held, place.word);
+  if (pool_word(ctx, row + 1) != length || length > stored_length(ctx, held, place.word)) {
+    ctx.storage_status = kBadRow;
+    return;
+  }
+  std::copy_n(data.begin(), length, &pool_word(ctx, row + 2));
+  mark_changed(ctx, held);
+}
+
+void DELDAT(Context& ctx, int slot, Word id) {
+  const RowPlace place = split_row_id(id);
+  if (!names_stored_row(ctx, place)) {
+    ctx.storage_status = kBadRow;
+    return;
+  }
+  const int held = bring_record(ctx, slot, place.record, Fetch::kRead);
+  if (held == 0) return;
+  Word& link = pool_word(ctx, pool_index(ctx, held, place.word));
+  if (link < 0) return;
+  link = link == 0 ? kDeletedLastRowLink : -link;
+  mark_changed(ctx, held);
+}
+
+void PTRS(Word& v3, Word& v4, Word& entry, Word n, std::span<const Word> table, Word& v6,
+          Word& v7) {
+  constexpr Word kEntryWords = 7;
+  const Word entries_in_table = static_cast<Word>(table.size() / kEntryWords);
+  const Word last = std::min(n, entries_in_table);
+  for (Word k = std::max<Word>(entry, 1); k <= last; ++k) {
+    const auto word = [&](int w) { return table[static_cast<std::size_t>((k - 1) * 7 + w - 1)]; };
+    if (word(3) != 0 && word(4) != 0) {
+      v3 = word(3);
+      v4 = word(4);
+      v6 = split_row_id(word(6)).record;
+      v7 = word(7);
+      entry = k + 1;
+      return;
+    }
+  }
   entry = 0;
   v6 = 0;
+}
+
+std::span<const Word> row_words(const Context& ctx, Word kq, Word length) {
+  const std::span<const Word> pool(ctx.block_buffer.words);
+  if (kq < 1 || kq > kBlockBufferWords || length <= 0) return {};
+  const std::size_t first = static_cast<std::size_t>(kq - 1);
+  return pool.subspan(first,
+                      std::min<std::size_t>(static_cast<std::size_t>(length), pool.size() - first));
 }
 
 }  // namespace zel

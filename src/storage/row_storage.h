@@ -1,8 +1,38 @@
-// Row storage in the DataFile. A RowId is the PackedPair (word, record) of
-// the row's first word; the first row of a new database is 2000001. A stored
-// row is: link (next RowId of its relation; negative when deleted), L, then
-// L data words. Rows are read and written through the three record slots
-// (blocks 1..3 of the BlockBuffer).
+// Row storage in the DataFile. The rows of all relations are appended one
+// after another; each row links to the next row of its relation, so a
+// relation is a chain from its first to its last RowId (RelationEntry).
+// Rows never move and their space is never reused until RELOAD rewrites the
+// file, so a RowId stays valid for the life of the database.
+//
+// RowId: the PackedPair HI x 100000 + LO, LO the record (1..99999) and HI
+// the word (1..1023) of that record where the row starts; 0 = no row. The
+// first row of a new database starts at word 20 of record 1: 2000001.
+//
+// A stored row at word H of record R (all its words lie in one record):
+//   H          link: RowId of the next row of the relation, 0 for the last;
+//              negative when deleted (its absolute value is the old link; a
+//              deleted last row holds -100000)
+//   H+1        L, the number of data words
+//   H+2 ..     the L data words
+// So L + 2 <= 1024 in a fresh record and L + 2 <= 1005 in record 1. Links
+// always lead forward (to a later word or a later record), which is what
+// keeps a walk finite on a damaged file.
+//
+// Records pass through three slots: slot J (1..3) is block J of the
+// BlockBuffer, one record of 1024 words; DataFileState says which record
+// each slot holds and whether it was changed. A routine uses the slot that
+// already holds the record it needs, otherwise slot J (passed by the
+// caller): a changed record there is written back first, then the needed
+// record is read into it.
+//
+// StorageStatus after a failure (a success leaves it untouched):
+//   1001  no room in the BlockBuffer for the slot
+//   1002  PUTDAT length differs from the stored one; a RowId or row length
+//         that cannot name a row (nothing is read or written)
+//   1005  ADDDAT would need record 100000, which a RowId cannot name;
+//         nothing is stored
+//   2200 + s  the DataFile read or write failed with I/O status s; the
+//         operation stops and what was in memory stays there
 #pragma once
 
 #include <span>
@@ -13,17 +43,44 @@ namespace zel {
 
 struct Context;
 
-// ADDDAT: appends a row of L words behind ID (the relation's last RowId or
-// 0); ID becomes the new RowId.
+inline constexpr Word kFirstRowId = 2000001;
+inline constexpr Word kDeletedLastRowLink = -100000;
+inline constexpr Word kMaxDataRecord = 99999;
+inline constexpr Word kRecordLimitStatus = 1005;
+
+// ADDDAT: appends a row of L words (DATA(1..L)) and links it behind ID (the
+// relation's last RowId, 0 when it has none), keeping the sign of that link
+// so a deleted tail stays deleted. ID becomes the new RowId. The fill record
+// and next free word of DataFileState advance; the database is marked
+// changed. The row is stored before the old tail is linked to it: on any
+// failure ID is left as it was and no link leads to a row that is not there
+// (a row stored whose tail could not be linked is unreachable, nothing more).
 void ADDDAT(Context& ctx, int slot, Word& id, std::span<const Word> data, Word length);
-// GETDAT: reads the first live row at or after ID; ID = its link, KQ = the
-// BlockBuffer index of its first data word, L = its length.
+// GETDAT: reads the first live row at or after ID along the chain. Out: ID =
+// the link of the row read (0 when it was the last), KQ = the BlockBuffer
+// index of its first data word, L = its length. Deleted rows are passed
+// over; each one passed sets ScanState::current_row_id to its link. When
+// nothing live is left ID is negative and KQ, L describe a deleted row that
+// must not be used; so it is when a record cannot be read (status
+// 2200 + s). A live row whose link leads backwards or beyond the file is
+// returned as the last one. An ID that names no row (beyond the fill record, or not
+// a RowId at all) gives ID = 0, L = 0 without reading. KQ always lies in the
+// BlockBuffer and KQ .. KQ+L-1 inside the slot's record.
 void GETDAT(Context& ctx, int slot, Word& id, Word& kq, Word& length);
-// PUTDAT: overwrites the data of row ID in place (1002 if L differs).
+// PUTDAT: overwrites the L data words of row ID in place. A length that
+// differs from the stored one sets 1002 and changes nothing.
 void PUTDAT(Context& ctx, int slot, Word id, std::span<const Word> data, Word length);
-// DELDAT: marks row ID deleted.
+// DELDAT: marks row ID deleted (link negated; 0 becomes -100000). A row
+// already deleted stays as it is.
 void DELDAT(Context& ctx, int slot, Word id);
-// PTRS: walks a table of 7-word entries (1-based entry numbers).
+// PTRS: walks a table of 7-word entries. From entry I to entry N, finds the
+// first entry whose words 3 and 4 are both non-zero: V3, V4 = those words,
+// V6 = the LO of its word 6, V7 = its word 7, I = the entry after it. None:
+// I = 0 and V6 = 0. Entries beyond the table are not examined.
 void PTRS(Word& v3, Word& v4, Word& entry, Word n, std::span<const Word> table, Word& v6, Word& v7);
+
+// The words KQ .. KQ+L-1 of the BlockBuffer (the row GETDAT described),
+// cut to the buffer.
+std::span<const Word> row_words(const Context& ctx, Word kq, Word length);
 
 }  // namespace zel

@@ -1,0 +1,404 @@
+#include "storage/row_storage.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "context.h"
+#include "storage/block_buffer.h"
+#include "storage/record_io.h"
+
+namespace zel {
+namespace {
+
+namespace fs = std::filesystem;
+
+const Name8 kDataFileName = make_name8("ROWS2");
+
+// A scratch folder removed at the end of the test.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    path_ = fs::temp_directory_path() /
+            ("zel_rows_" + std::to_string(::getpid()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~ScratchFolder() { fs::remove_all(path_); }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// A context whose DataFile is connected as a freshly opened database leaves
+// it: record 1 written, held by slot 1, rows appended from word 20.
+std::unique_ptr<Context> context_with_new_data_file(const fs::path& folder) {
+  auto ctx = std::make_unique<Context>(std::make_unique<StringConsole>(""), folder);
+  Word ios = 0;
+  RIOOPN(*ctx, kDataFileName, kDataUnit, kWordsPerRecord, ios);
+  EXPECT_EQ(ios, 0);
+  BLKDEF(*ctx, 1, kWordsPerRecord, 1);
+  RIOOUT(*ctx, kDataUnit, 1, block_words(*ctx, 1), kWordsPerRecord, ios);
+  EXPECT_EQ(ios, 0);
+  ctx->data_file.fill_record = 1;
+  ctx->data_file.next_free_word = 20;
+  ctx->data_file.slot_record = {1, 0, 0};
+  return ctx;
+}
+
+// Writes back the changed slots and reconnects the DataFile in a new context,
+// as closing and reopening the database does.
+std::unique_ptr<Context> reopen(std::unique_ptr<Context> ctx, const fs::path& folder) {
+  const DataFileState kept = ctx->data_file;
+  BLKCLN(*ctx);
+  EXPECT_EQ(ctx->storage_status, 0);
+  RIOCLS(*ctx, kDataUnit);
+  ctx.reset();
+  auto fresh = std::make_unique<Context>(std::make_unique<StringConsole>(""), folder);
+  Word ios = 0;
+  RIOOPN(*fresh, kDataFileName, kDataUnit, kWordsPerRecord, ios);
+  EXPECT_EQ(ios, 0);
+  fresh->data_file.fill_record = kept.fill_record;
+  fresh->data_file.next_free_word = kept.next_free_word;
+  return fresh;
+}
+
+std::vector<Word> row_of(Word first, Word length) {
+  std::vector<Word> row(static_cast<std::size_t>(length));
+  for (Word i = 0; i < length; ++i) row[static_cast<std::size_t>(i)] = first + i;
+  return row;
+}
+
+// Appends ROW behind LAST (the relation's last RowId) and returns its RowId.
+Word add_row(Context& ctx, Word& last, const std::vector<Word>& row) {
+  ADDDAT(ctx, 1, last, row, static_cast<Word>(row.size()));
+  return last;
+}
+
+struct WalkedRow {
+  Word id;
+  std::vector<Word> data;
+  bool operator==(const WalkedRow&) const = default;
+};
+
+// Walks a relation's chain as the row search does: keep the next RowId,
+// note the current one before each GETDAT, stop on 0, negative or LO 0.
+std::vector<WalkedRow> walk(Context& ctx, Word first) {
+  std::vector<WalkedRow> rows;
+  Word id = first;
+  while (id > 0 && id % kPackedPairRadix != 0) {
+    ctx.scan.current_row_id = id;
+    Word kq = 0, length = 0;
+    GETDAT(ctx, 1, id, kq, length);
+    if (id < 0) break;
+    const std::span<const Word> words = row_words(ctx, kq, length);
+    rows.push_back({ctx.scan.current_row_id, {words.begin(), words.end()}});
+    if (rows.size() > 100000) break;  // a broken chain must not hang the test
+  }
+  return rows;
+}
+
+// The word at WORD of record RECORD, as the slots or the file hold it.
+Word stored_word(Context& ctx, Word record, Word word) {
+  for (int slot = 1; slot <= 3; ++slot) {
+    if (ctx.data_file.slot_record[slot - 1] == record) return block_words(ctx, slot)[word - 1];
+  }
+  std::vector<Word> buffer(kWordsPerRecord);
+  Word ios = 0;
+  RIOIN(ctx, kDataUnit, record, buffer, kWordsPerRecord, ios);
+  EXPECT_EQ(ios, 0);
+  return buffer[static_cast<std::size_t>(word - 1)];
+}
+
+TEST(RowStorage, RowIdsFollowTheFillRecordAndANewRecordStartsAtWordOne) {
+  ScratchFolder folder;
+  auto ctx = context_with_new_data_file(folder.path());
+  Word last = 0;
+  EXPECT_EQ(add_row(*ctx, last, row_of(100, 3)), kFirstRowId);
+  EXPECT_EQ(add_row(*ctx, last, row_of(200, 3)), 2500001);
+  // 30 + 992 + 1 = 1023: the row ends on word 1023 of record 1.
+  EXPECT_EQ(add_row(*ctx, last, row_of(300, 992)), 3000001);
+  EXPECT_EQ(ctx->data_file.next_free_word, 1024);
+  // Two words (link and length) no longer fit: record 2 is started and exists
+  // on disk at once.
+  EXPECT_EQ(add_row(*ctx, last, row_of(400, 0)), 100002);
+  EXPECT_EQ(fs::file_size(folder.path() / "ROWS2"), 2u * kWordsPerRecord * 4);
+  EXPECT_EQ(add_row(*ctx, last, row_of(500, 1020)), 300002);
+  EXPECT_EQ(add_row(*ctx, last, row_of(600, 1)), 100003);
+  EXPECT_EQ(ctx->data_file.fill_record, 3);
+  EXPECT_EQ(ctx->data_file.next_free_word, 4);
+  EXPECT_EQ(ctx->db.changed, 1);
+  EXPECT_EQ(ctx->storage_status, 0);
+
+  const std::vector<WalkedRow> expected{{2000001, row_of(100, 3)},   {2500001, row_of(200, 3)},
+                                        {3000001, row_of(300, 992)}, {100002, {}},
+                                        {300002, row_of(500, 1020)}, {100003, row_of(600, 1)}};
+  EXPECT_EQ(walk(*ctx, kFirstRowId), expected);
+  // Links as stored: each row names the next, the last holds 0.
+  EXPECT_EQ(stored_word(*ctx, 1, 20), 2500001);
+  EXPECT_EQ(stored_word(*ctx, 1, 21), 3);
+  EXPECT_EQ(stored_word(*ctx, 2, 3), 100003);
+  EXPECT_EQ(stored_word(*ctx, 3, 1), 0);
+
+  ctx = reopen(std::move(ctx), folder.path());
+  EXPECT_EQ(walk(*ctx, kFirstRowId), expected);
+}
+
+TEST(RowStorage, DeletedRowsArePassedOverWhereverTheyStand) {
+  ScratchFolder folder;
+  auto ctx = context_with_new_data_file(folder.path());
+  Word last = 0;
+  std::vector<Word> ids;
+  for (Word r = 1; r <= 6; ++r) ids.push_back(add_row(*ctx, last, row_of(r * 10, 2)));
+
+  DELDAT(*ctx, 1, ids[0]);  // first
+  DELDAT(*ctx, 1, ids[2]);  // middle, two in a row
+  DELDAT(*ctx, 1, ids[3]);
+  DELDAT(*ctx, 1, ids[5]);  // last
+  EXPECT_EQ(stored_word(*ctx, 1, 20), -ids[1]);
+  EXPECT_EQ(stored_word(*ctx, 1, 5 * 4 + 20), kDeletedLastRowLink);
+  EXPECT_EQ(ctx->storage_status, 0);
+
+  // The current RowId of the scan names the row actually returned.
+  const std::vector<WalkedRow> live{{ids[1], row_of(20, 2)}, {ids[4], row_of(50, 2)}};
+  EXPECT_EQ(walk(*ctx, ids[0]), live);
+
+  // Reading from a deleted last row returns a negative ID: nothing live is left.
+  Word id = ids[5], kq = 0, length = 0;
+  GETDAT(*ctx, 1, id, kq, length);
+  EXPECT_EQ(id, kDeletedLastRowLink);
+
+  // Deleting a row twice keeps it deleted.
+  DELDAT(*ctx, 1, ids[5]);
+  DELDAT(*ctx, 1, ids[1]);
+  DELDAT(*ctx, 1, ids[1]);
+  EXPECT_EQ(stored_word(*ctx, 1, 5 * 4 + 20), kDeletedLastRowLink);
+  EXPECT_EQ(walk(*ctx, ids[0]), (std::vector<WalkedRow>{{ids[4], row_of(50, 2)}}));
+
+  ctx = reopen(std::move(ctx), folder.path());
+  EXPECT_EQ(walk(*ctx, ids[0]), (std::vector<WalkedRow>{{ids[4], row_of(50, 2)}}));
+}
+
+TEST(RowStorage, AddingBehindADeletedTailKeepsItDeletedAndReachesTheNewRow) {
+  ScratchFolder folder;
+  auto ctx = context_with_new_data_file(folder.path());
+  Word last = 0;
+  const Word first = add_row(*ctx, last, row_of(1, 4));
+  const Word tail = add_row(*ctx, last, row_of(2, 4));
+  DELDAT(*ctx, 1, tail);
+  const Word added = add_row(*ctx, last, row_of(3, 4));
+  EXPECT_EQ(stored_word(*ctx, 1, tail / kPackedPairRadix), -added);
+  EXPECT_EQ(walk(*ctx, first),
+            (std::vector<WalkedRow>{{first, row_of(1, 4)}, {added, row_of(3, 4)}}));
+}
+
+TEST(RowStorage, PutdatReplacesOnlyARowOfTheSameLength) {
+  ScratchFolder folder;
+  auto ctx = context_with_new_data_file(folder.path());
+  Word last = 0;
+  const Word first = add_row(*ctx, last, row_of(1, 5));
+  const Word second = add_row(*ctx, last, row_of(9, 2));
+
+  PUTDAT(*ctx, 1, first, row_of(70, 5), 5);
+  EXPECT_EQ(ctx->storage_status, 0);
+  for (Word length : {4, 6}) {
+    ctx->storage_status = 0;
+    PUTDAT(*ctx, 1, first, row_of(500, 6), length);
+    EXPECT_EQ(ctx->storage_status, 1002) << length;
+  }
+  const std::vector<WalkedRow> expected{{first, row_of(70, 5)}, {second, row_of(9, 2)}};
+  EXPECT_EQ(walk(*ctx, first), expected);
+  ctx->storage_status = 0;
+  ctx = reopen(std::move(ctx), folder.path());
+  EXPECT_EQ(walk(*ctx, first), expected);
+}
+
+TEST(RowStorage, NoRowIsStoredInARecordThatARowIdCannotName) {
+  ScratchFolder folder;
+  auto ctx = context_with_new_data_file(folder.path());
+  // The file has grown to record 99998, nearly full.
+  ctx->data_file.fill_record = 99998;
+  ctx->data_file.next_free_word = 1000;
+  Word last = 0;
+  EXPECT_EQ(add_row(*ctx, last, row_of(1, 100)), 199999);
+  EXPECT_EQ(add_row(*ctx, last, row_of(2, 900)), 10399999);
+  ASSERT_EQ(ctx->storage_status, 0);
+
+  Word id = last;
+  ADDDAT(*ctx, 1, id, row_of(3, 200), 200);
+  EXPECT_EQ(ctx->storage_status, kRecordLimitStatus);
+  EXPECT_EQ(id, last);
+  EXPECT_EQ(ctx->data_file.fill_record, 99999);
+  EXPECT_EQ(ctx->data_file.next_free_word, 1005);
+  EXPECT_EQ(stored_word(*ctx, 99999, 103), 0);  // the tail was not relinked
+
+  // A row that still fits in record 99999 is stored.
+  ctx->storage_status = 0;
+  EXPECT_EQ(add_row(*ctx, last, row_of(4, 10)), 100599999);
+  EXPECT_EQ(walk(*ctx, 199999),
+            (std::vector<WalkedRow>{
+                {199999, row_of(1, 100)}, {10399999, row_of(2, 900)}, {100599999, row_of(4, 10)}}));
+}
+
+TEST(RowStorage, RowIdsAndLengthsThatNameNoRowAreRefused) {
+  ScratchFolder folder;
+  auto ctx = context_with_new_data_file(folder.path());
+  Word last = 0;
+  const Word first = add_row(*ctx, last, row_of(1, 3));
+  const DataFileState before = ctx->data_file;
+
+  struct Case {
+    const char* what;
+    Word tail;
+    Word length;
+    std::size_t data_words;
+  };
+  for (const Case c :
+       {Case{"negative length", first, -1, 5}, Case{"too long", first, 1023, 1023},
+        Case{"data shorter than L", first, 6, 5}, Case{"tail beyond the file", 2000005, 1, 1},
+        Case{"tail word beyond the record", 102500001, 1, 1}}) {
+    ctx->storage_status = 0;
+    Word id = c.tail;
+    ADDDAT(*ctx, 1, id, std::vector<Word>(c.data_words, 7), c.length);
+    EXPECT_EQ(ctx->storage_status, 1002) << c.what;
+    EXPECT_EQ(id, c.tail) << c.what;
+    EXPECT_EQ(ctx->data_file.next_free_word, before.next_free_word) << c.what;
+  }
+
+  // GETDAT of an ID that names no row reads nothing.
+  for (Word bad : {Word{0}, Word{2000002}, Word{102400001}, Word{-2000001}, Word{2000000}}) {
+    Word id = bad, kq = 0, length = 99;
+    GETDAT(*ctx, 1, id, kq, length);
+    EXPECT_EQ(id, 0) << bad;
+    EXPECT_EQ(length, 0) << bad;
+    EXPECT_GE(kq, 1) << bad;
+  }
+  ctx->storage_status = 0;
+  DELDAT(*ctx, 1, 2000009);
+  PUTDAT(*ctx, 1, 0, row_of(1, 3), 3);
+  EXPECT_EQ(ctx->storage_status, 1002);
+  EXPECT_EQ(walk(*ctx, first), (std::vector<WalkedRow>{{first, row_of(1, 3)}}));
+}
+
+TEST(RowStorage, DamagedLinksAndLengthsStayInsideTheRecord) {
+  ScratchFolder folder;
+  auto ctx = context_with_new_data_file(folder.path());
+  Word last = 0;
+  const Word first = add_row(*ctx, last, row_of(1, 3));
+  const Word second = add_row(*ctx, last, row_of(2, 3));
+  const Word third = add_row(*ctx, last, row_of(3, 3));
+  std::span<Word> record = block_words(*ctx, 1);
+
+  // A live row linking back to itself ends the walk instead of looping.
+  record[24] = second;
+  EXPECT_EQ(walk(*ctx, first),
+            (std::vector<WalkedRow>{{first, row_of(1, 3)}, {second, row_of(2, 3)}}));
+  // A deleted row linking backwards leaves nothing live.
+  record[24] = -first;
+  EXPECT_EQ(walk(*ctx, second), std::vector<WalkedRow>{});
+  // A deleted row linking beyond the file leaves nothing live.
+  record[24] = -2000077;
+  EXPECT_EQ(walk(*ctx, second), std::vector<WalkedRow>{});
+  record[24] = third;
+
+  // A stored length running past the record is cut at the record's end.
+  record[30] = 5000;
+  Word id = third, kq = 0, length = 0;
+  GETDAT(*ctx, 1, id, kq, length);
+  EXPECT_EQ(kq + length - 1, BLKLOC(*ctx, 1) - 1 + kWordsPerRecord);
+  // PUTDAT cannot write past it either.
+  ctx->storage_status = 0;
+  PUTDAT(*ctx, 1, third, std::vector<Word>(5000, 1), 5000);
+  EXPECT_EQ(ctx->storage_status, 1002);
+  record[30] = -4;
+  id = third;
+  GETDAT(*ctx, 1, id, kq, length);
+  EXPECT_EQ(length, 0);
+
+  // A fill word that cannot be right sends the next row to a fresh record.
+  ctx->data_file.next_free_word = 3;
+  EXPECT_EQ(add_row(*ctx, last, row_of(4, 3)), 100002);
+}
+
+TEST(RowStorage, SlotsAreSharedAndEvictedRecordsWrittenFirst) {
+  ScratchFolder folder;
+  auto ctx = context_with_new_data_file(folder.path());
+  // Relation A fills record 1 and spills into record 2, relation B goes on in
+  // record 2 and 3, all through slot 1.
+  Word last_a = 0, last_b = 0;
+  const Word first_a = add_row(*ctx, last_a, row_of(1, 900));
+  add_row(*ctx, last_a, row_of(2, 900));
+  const Word first_b = add_row(*ctx, last_b, row_of(3, 900));
+  add_row(*ctx, last_a, row_of(4, 900));
+
+  // Reading A through slot 2 while B is appended through slot 1.
+  Word next_a = first_a, kq = 0, length = 0;
+  GETDAT(*ctx, 2, next_a, kq, length);
+  add_row(*ctx, last_b, row_of(5, 900));
+  GETDAT(*ctx, 2, next_a, kq, length);
+  EXPECT_EQ(row_words(*ctx, kq, length)[0], 2);
+  EXPECT_EQ(ctx->storage_status, 0);
+
+  ctx = reopen(std::move(ctx), folder.path());
+  EXPECT_EQ(walk(*ctx, first_a).size(), 3u);
+  EXPECT_EQ(walk(*ctx, first_b).size(), 2u);
+  EXPECT_EQ(walk(*ctx, first_b)[1].data, row_of(5, 900));
+}
+
+TEST(RowStorage, IoFailuresAreStatusesAndLoseNothingInMemory) {
+  ScratchFolder folder;
+  auto ctx = context_with_new_data_file(folder.path());
+  Word last = 0;
+  const Word first = add_row(*ctx, last, row_of(1, 1000));
+  DirectUnit* unit = ctx->direct_units.find(kDataUnit);
+  ASSERT_NE(unit, nullptr);
+
+  // The changed record 1 cannot be written when slot 1 is needed for record 2.
+  unit->faults.failing_writes = 1;
+  Word id = last;
+  ADDDAT(*ctx, 1, id, row_of(2, 1000), 1000);
+  EXPECT_GT(ctx->storage_status, 2200);
+  EXPECT_EQ(id, last);
+  EXPECT_EQ(ctx->data_file.slot_record[0], 1);
+  EXPECT_EQ(ctx->data_file.slot_changed[0], 1);
+
+  // Once the disk works again the same append goes through.
+  ctx->storage_status = 0;
+  const Word second = add_row(*ctx, last, row_of(2, 1000));
+  EXPECT_EQ(ctx->storage_status, 0);
+
+  // A failed read is a status and an ended walk.
+  ctx = reopen(std::move(ctx), folder.path());
+  ctx->direct_units.find(kDataUnit)->faults.failing_reads = 1;
+  EXPECT_EQ(walk(*ctx, first), std::vector<WalkedRow>{});
+  EXPECT_GT(ctx->storage_status, 2200);
+  EXPECT_EQ(walk(*ctx, first),
+            (std::vector<WalkedRow>{{first, row_of(1, 1000)}, {second, row_of(2, 1000)}}));
+}
+
+TEST(RowStorage, PtrsFindsTheNextEntryWithBothPairWords) {
+  // Entries of 7 words; words 3 and 4 must both be non-zero.
+  const std::vector<Word> table{0, 0, 5, 0, 0, 0,       0,   // 1: word 4 zero
+                                0, 0, 7, 8, 0, 1200345, 9,   // 2
+                                0, 0, 0, 3, 0, 0,       0,   // 3: word 3 zero
+                                0, 0, 1, 2, 0, 45,      6};  // 4
+  Word v3 = 0, v4 = 0, v6 = -1, v7 = 0, entry = 1;
+  PTRS(v3, v4, entry, 4, table, v6, v7);
+  EXPECT_EQ((std::vector<Word>{v3, v4, v6, v7, entry}), (std::vector<Word>{7, 8, 345, 9, 3}));
+  PTRS(v3, v4, entry, 4, table, v6, v7);
+  EXPECT_EQ((std::vector<Word>{v3, v4, v6, v7, entry}), (std::vector<Word>{1, 2, 45, 6, 5}));
+  PTRS(v3, v4, entry, 4, table, v6, v7);
+  EXPECT_EQ(entry, 0);
+  EXPECT_EQ(v6, 0);
+  // N beyond the table examines only the entries there are.
+  entry = 3;
+  PTRS(v3, v4, entry, 50, std::span<const Word>(table).first(21), v6, v7);
+  EXPECT_EQ(entry, 0);
+}
+
+}  // namespace
+}  // namespace zel
