@@ -42,6 +42,7 @@ struct Context {
   // Storage engine.
   SystemConstants system_constants;
   DatabaseState db;
+  DatabaseFileSet file_set;
   Word storage_status = 0;
   CatalogFileState catalog_file;
   DataFileState data_file;

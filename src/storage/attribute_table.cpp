@@ -4,24 +4,269 @@
 
 namespace zel {
 
-// Placeholders until the attribute table lands.
-void ATTPAG(Context&, Word&) {}
-int LOCATT(Context&, const Name8&, const Name8&) {
-  return 1;
+namespace {
+
+// Word offsets (0-based) within an AttributeEntry.
+constexpr int kLink = 0;
+constexpr int kName = 1;
+constexpr int kRelation = 3;
+constexpr int kColumn = 5;
+constexpr int kLength = 6;
+constexpr int kType = 7;
+constexpr int kKey = 8;
+
+constexpr Word kReadMode = 1;
+constexpr Word kModifyMode = 2;
+
+const Name8 kBlankName{};
+const Name8 kZeroName{{0, 0}};
+
+CatalogPageBuffer attribute_buffer(Context& ctx) {
+  return {ctx.attribute_table.page, ctx.attribute_table.page_changed,
+          ctx.catalog_file.attribute_page, kAttributesPerPage};
 }
-void ATTGET(Context&, Word& status) {
-  status = 1;
+
+bool valid_index(Word index) {
+  return index >= 1 && index <= kAttributesPerPage;
 }
-void ATTPUT(Context&, Word& status) {
-  status = 1;
+
+Word& entry_word(AttributeTableState& table, Word index, int offset) {
+  return table.page[static_cast<std::size_t>(kWordsPerAttributeEntry * (index - 1) + 1 + offset)];
 }
-void ATTADD(Context&) {}
-void ATTNEW(Context&, const Name8&, Word) {}
-void ATTDEL(Context&, Word& status) {
-  status = 1;
+
+Name8 entry_name(AttributeTableState& table, Word index, int offset) {
+  return Name8{{entry_word(table, index, offset), entry_word(table, index, offset + 1)}};
 }
-int LOCPRM(Context&, const Name8&, Word) {
-  return 1;
+
+void put_entry_name(AttributeTableState& table, Word index, int offset, const Name8& name) {
+  entry_word(table, index, offset) = name.w[0];
+  entry_word(table, index, offset + 1) = name.w[1];
+}
+
+void entry_to_current(Context& ctx, Word index) {
+  AttributeTableState& table = ctx.attribute_table;
+  CurrentAttribute& current = ctx.current_attribute;
+  current.name = entry_name(table, index, kName);
+  current.relation = entry_name(table, index, kRelation);
+  current.column = entry_word(table, index, kColumn);
+  current.length = entry_word(table, index, kLength);
+  ITOH(current.hi, current.lo, current.length);
+  current.type = entry_word(table, index, kType);
+  current.key = entry_word(table, index, kKey);
+}
+
+void current_to_entry(Context& ctx, Word index) {
+  AttributeTableState& table = ctx.attribute_table;
+  const CurrentAttribute& current = ctx.current_attribute;
+  put_entry_name(table, index, kName, current.name);
+  put_entry_name(table, index, kRelation, current.relation);
+  entry_word(table, index, kColumn) = current.column;
+  entry_word(table, index, kLength) = current.length;
+  entry_word(table, index, kType) = current.type;
+  entry_word(table, index, kKey) = current.key;
+}
+
+// Follows the page link of the current page; false at the end of the table
+// (or on a link that does not lead forward, in a damaged file).
+bool follow_page_link(Context& ctx, Word& index) {
+  const Word link = ctx.attribute_table.page[0];
+  const Word current_page = ctx.catalog_file.attribute_page;
+  if (link <= 0) return false;
+  const Word next_page = (link - 1) / kAttributesPerPage + 1;
+  if (next_page <= current_page || next_page > ctx.catalog_file.record_count + 1) return false;
+  index = link;
+  ATTPAG(ctx, index);
+  return ctx.catalog_file.attribute_page == next_page;
+}
+
+enum class Verdict { kSkip, kTake, kEnd, kNextPage };
+
+// Walks the table from INDEX of the current page; the first entry that
+// VERDICT takes is returned (0: the table or the search ended).
+template <typename Judge>
+Word walk_attributes(Context& ctx, Word index, Judge verdict) {
+  if (ctx.catalog_file.attribute_page == 0 || index < 1) return 0;
+  while (true) {
+    if (index > kAttributesPerPage) {
+      if (!follow_page_link(ctx, index)) return 0;
+      continue;
+    }
+    switch (verdict(index)) {
+      case Verdict::kTake:
+        return index;
+      case Verdict::kEnd:
+        return 0;
+      case Verdict::kSkip:
+        ++index;
+        break;
+      case Verdict::kNextPage:
+        index = kAttributesPerPage + 1;
+        break;
+    }
+  }
+}
+
+// Slots are taken in order, so the slots of a page after one never used are
+// never used either (ATTNEW leaves the end of a page empty and goes on on the
+// next page): a walk that skips them goes straight to the page link.
+bool never_used(AttributeTableState& table, Word index) {
+  return entry_word(table, index, kLink) == 0;
+}
+
+Word first_slot_index(Context& ctx) {
+  Word index = kFirstAttributeSlot;
+  ATTPAG(ctx, index);
+  return index;
+}
+
+}  // namespace
+
+void ATTPAG(Context& ctx, Word& slot) {
+  load_catalog_page(ctx, attribute_buffer(ctx), slot);
+}
+
+int LOCATT(Context& ctx, const Name8& aname, const Name8& rname) {
+  AttributeTableState& table = ctx.attribute_table;
+  Word found = 0;
+  if (rname != kBlankName) {
+    table.search_relation = rname;
+    found = walk_attributes(ctx, first_slot_index(ctx), [&](Word index) {
+      if (never_used(table, index)) return Verdict::kNextPage;
+      if (entry_word(table, index, kLink) < 0 || entry_name(table, index, kRelation) != rname) {
+        return Verdict::kSkip;
+      }
+      return aname == kBlankName || entry_name(table, index, kName) == aname ? Verdict::kTake
+                                                                             : Verdict::kSkip;
+    });
+  } else if (aname != kBlankName) {
+    table.search_relation = kBlankName;
+    found = walk_attributes(ctx, first_slot_index(ctx), [&](Word index) {
+      if (never_used(table, index)) return Verdict::kNextPage;
+      if (entry_word(table, index, kLink) < 0) return Verdict::kSkip;
+      return entry_name(table, index, kName) == aname ? Verdict::kTake : Verdict::kSkip;
+    });
+  }
+  table.last_returned = 0;
+  if (found == 0) {
+    table.search_attribute = kZeroName;
+    table.search_relation = kZeroName;
+    table.cursor = 0;
+    return 1;
+  }
+  table.search_attribute = aname;
+  table.cursor = found;
+  return 0;
+}
+
+void ATTGET(Context& ctx, Word& status) {
+  AttributeTableState& table = ctx.attribute_table;
+  Word found = 0;
+  if (table.cursor != 0) {
+    const Name8 wanted = table.search_attribute;
+    const Name8 relation = table.search_relation;
+    if (relation == kBlankName) {
+      found = walk_attributes(ctx, table.cursor, [&](Word index) {
+        if (never_used(table, index)) return Verdict::kNextPage;
+        if (entry_word(table, index, kLink) < 0) return Verdict::kSkip;
+        return entry_name(table, index, kName) == wanted ? Verdict::kTake : Verdict::kSkip;
+      });
+    } else {
+      // Deleted entries are not skipped here: they belong only to removed
+      // relations, whose runs lie before those of any later relation of
+      // the same name.
+      found = walk_attributes(ctx, table.cursor, [&](Word index) {
+        if (entry_name(table, index, kRelation) != relation) return Verdict::kEnd;
+        return wanted == kBlankName || entry_name(table, index, kName) == wanted ? Verdict::kTake
+                                                                                 : Verdict::kSkip;
+      });
+    }
+  }
+  if (found == 0) {
+    status = 1;
+    table.cursor = 0;
+    table.last_returned = 0;
+    return;
+  }
+  entry_to_current(ctx, found);
+  table.last_returned = found;
+  table.cursor = found + 1;
+  status = 0;
+}
+
+void ATTPUT(Context& ctx, Word& status) {
+  AttributeTableState& table = ctx.attribute_table;
+  if (!valid_index(table.last_returned) || ctx.catalog_file.attribute_page == 0) {
+    status = 1;
+    return;
+  }
+  current_to_entry(ctx, table.last_returned);
+  table.page_changed = 1;
+  ctx.db.changed = 1;
+  status = 0;
+}
+
+void ATTADD(Context& ctx) {
+  AttributeTableState& table = ctx.attribute_table;
+  const Word slot = table.next_free_slot;
+  Word index = slot;
+  ATTPAG(ctx, index);
+  table.next_free_slot = slot + 1;
+  if (index == kAttributesPerPage) {
+    table.next_free_slot = ctx.catalog_file.record_count * kAttributesPerPage + 1;
+  }
+  table.cursor = 0;
+  table.last_returned = 0;
+  if (!valid_index(index)) return;
+  entry_word(table, index, kLink) = table.next_free_slot;
+  current_to_entry(ctx, index);
+  table.page_changed = 1;
+  ctx.db.changed = 1;
+  if (index >= kAttributesPerPage) {
+    table.page[0] = table.next_free_slot;
+    Word next_slot = table.next_free_slot;
+    ATTPAG(ctx, next_slot);
+  }
+}
+
+void ATTNEW(Context& ctx, const Name8&, Word n) {
+  AttributeTableState& table = ctx.attribute_table;
+  Word index = table.next_free_slot;
+  ATTPAG(ctx, index);
+  if (index + n > kAttributesPerPage) {
+    table.next_free_slot = ctx.catalog_file.record_count * kAttributesPerPage + 1;
+    table.page[0] = table.next_free_slot;
+    table.page_changed = 1;
+  }
+}
+
+void ATTDEL(Context& ctx, Word& status) {
+  AttributeTableState& table = ctx.attribute_table;
+  if (!valid_index(table.last_returned) || ctx.catalog_file.attribute_page == 0) {
+    status = 1;
+    return;
+  }
+  Word& link = entry_word(table, table.last_returned, kLink);
+  link = -link;
+  table.page_changed = 1;
+  status = 0;
+}
+
+int LOCPRM(Context& ctx, const Name8& rname, Word mode) {
+  const CurrentRelation& relation = ctx.current_relation;
+  const Name8& user = ctx.db.user_password;
+  const Name8& none = ctx.system_constants.no_password;
+  bool permitted = false;
+  if (rname == relation.name) {
+    const bool may_modify = relation.modify_password == none || relation.modify_password == user ||
+                            ctx.db.owner == user;
+    if (mode == kReadMode) {
+      permitted = may_modify || relation.read_password == none || relation.read_password == user;
+    } else if (mode == kModifyMode) {
+      permitted = may_modify;
+    }
+  }
+  ctx.storage_status = permitted ? 0 : kStatusAccessRefused;
+  return permitted ? 0 : 1;
 }
 
 }  // namespace zel

@@ -1,6 +1,32 @@
 // The in-memory records of the catalogue: the RelationTable and
 // AttributeTable page buffers with their cursors, and the current relation
 // and attribute entries that commands read and change.
+//
+// Both tables live in 1024-word pages (records) of the CatalogFile; record 1
+// is the FileHeader, so relation slots start at 74 (page 2, index 1) and
+// attribute slots at 227 (page 3, index 1). Slot S of a table with E entries
+// a page lies on page (S - 1) / E + 1 at index (S - 1) mod E + 1. The pages
+// of the two tables interleave in the file.
+//
+// Relation page:                      Attribute page:
+//   word 1       page link              word 1          page link
+//   words 2-1023 73 entries of 14       words 2-1018    113 entries of 9
+//   word 1024    0                      words 1019-1024 unused
+// The page link is the first slot of the next page of the table, 0 on the
+// last page.
+//
+// RelationEntry (14 words):           AttributeEntry (9 words):
+//   1      link (>0 live, <0 deleted,   1    link (as for relations)
+//          0 never used)                2-3  attribute name
+//   2-3    relation name                4-5  relation name
+//   4-5    date of the last change      6    column in the fixed part
+//   6      row length                   7    length (PackedPair HI*100000+LO)
+//   7      number of attributes         8    DataType
+//   8      number of rows               9    key: root node record, 0 = none
+//   9      RowId of the first row
+//   10     RowId of the last row
+//   11-12  read password
+//   13-14  modify password
 #pragma once
 
 #include <array>
@@ -13,6 +39,8 @@ inline constexpr Word kRelationsPerPage = 73;
 inline constexpr Word kAttributesPerPage = 113;
 inline constexpr Word kFirstRelationSlot = 74;
 inline constexpr Word kFirstAttributeSlot = 227;
+inline constexpr int kWordsPerRelationEntry = 14;
+inline constexpr int kWordsPerAttributeEntry = 9;
 
 struct RelationTableState {
   std::array<Word, kWordsPerRecord> page{};
@@ -58,5 +86,22 @@ struct CurrentAttribute {
   Word key = 0;
   std::array<Word, 2> spare{};
 };
+
+struct Context;
+
+// One page buffer of the catalogue with the record it holds.
+struct CatalogPageBuffer {
+  std::array<Word, kWordsPerRecord>& page;
+  Word& page_changed;
+  Word& held_record;  // in CatalogFileState, 0 = none
+  Word entries_per_page;
+};
+
+// The slot paging shared by RELPAG and ATTPAG: makes the page holding SLOT
+// the buffer's page (writing a changed page back first, creating a page
+// beyond the end of the file) and turns SLOT into its index in the page.
+// Failures set StorageStatus 2100 + IOS; a page of the file that cannot be
+// read is neither held nor overwritten: the buffer reads as an empty page.
+void load_catalog_page(Context& ctx, CatalogPageBuffer buffer, Word& slot);
 
 }  // namespace zel

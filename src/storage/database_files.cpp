@@ -1,26 +1,456 @@
 #include "storage/database_files.h"
 
+#include <algorithm>
+#include <span>
+
 #include "context.h"
+#include "session/date_time.h"
+#include "storage/block_buffer.h"
+#include "storage/key_index.h"
+#include "storage/record_io.h"
 
 namespace zel {
 
-// Placeholders until the database file set lands.
-Name8 database_file_name(const Name8& dbname, int) {
-  return dbname;
+namespace {
+
+// FileHeader word numbers (1-based), common to the three files.
+constexpr int kHeaderName = 1;
+constexpr int kHeaderMagic = 3;
+constexpr int kHeaderOwner = 5;
+constexpr int kHeaderDate = 7;
+constexpr int kHeaderTime = 9;
+constexpr int kStampWords = 10;
+// FileHeader words 11..14, whose meaning depends on the file.
+constexpr int kHeaderWord11 = 11;
+constexpr int kHeaderWord12 = 12;
+constexpr int kHeaderWord13 = 13;
+constexpr int kHeaderWord14 = 14;
+
+const Name8 kMagicWord = make_name8("ZELDATA ");
+const Name8 kReloadScratchFile = make_name8("ZZZELZZ");
+
+Word& word_at(std::span<Word> record, int word_number) {
+  return record[static_cast<std::size_t>(word_number - 1)];
 }
-void ZLOPEN(Context& ctx, const Name8&) {
-  ctx.storage_status = 15;
+Word word_of(std::span<const Word> record, int word_number) {
+  return record[static_cast<std::size_t>(word_number - 1)];
 }
+
+Name8 name_at(std::span<const Word> record, int word_number) {
+  return Name8{{word_of(record, word_number), word_of(record, word_number + 1)}};
+}
+void put_name(std::span<Word> record, int word_number, const Name8& name) {
+  word_at(record, word_number) = name.w[0];
+  word_at(record, word_number + 1) = name.w[1];
+}
+void put_pair(std::span<Word> record, int word_number, const std::array<Word, 2>& pair) {
+  word_at(record, word_number) = pair[0];
+  word_at(record, word_number + 1) = pair[1];
+}
+std::array<Word, 2> pair_at(std::span<const Word> record, int word_number) {
+  return {word_of(record, word_number), word_of(record, word_number + 1)};
+}
+
+// Words 1-10 of a FileHeader from DatabaseState.
+void put_stamp(const DatabaseState& db, std::span<Word> record) {
+  put_name(record, kHeaderName, db.name);
+  put_name(record, kHeaderMagic, kMagicWord);
+  put_name(record, kHeaderOwner, db.owner);
+  put_pair(record, kHeaderDate, db.date);
+  put_pair(record, kHeaderTime, db.time);
+}
+
+// Whether words 1-10 of file 2's or file 3's header agree with file 1's, as
+// loaded into DatabaseState.
+bool stamp_matches(const DatabaseState& db, std::span<const Word> record) {
+  return name_at(record, kHeaderName) == db.name && name_at(record, kHeaderMagic) == kMagicWord &&
+         name_at(record, kHeaderOwner) == db.owner && pair_at(record, kHeaderDate) == db.date &&
+         pair_at(record, kHeaderTime) == db.time;
+}
+
+void set_io_failure(Context& ctx, Word base, Word ios) {
+  if (ios != 0) ctx.storage_status = base + ios;
+}
+
+// The 1024 words of block SLOT (1..3), or an empty span when the block is not
+// defined as at least one record.
+std::span<Word> slot_block(Context& ctx, int slot) {
+  const Word saved_status = ctx.storage_status;
+  const Word start = BLKLOC(ctx, slot);
+  ctx.storage_status = saved_status;
+  const BlockDirectory& directory = ctx.block_directory;
+  const auto index = static_cast<std::size_t>(slot - 1);
+  const long long size =
+      static_cast<long long>(directory.element_length[index]) * directory.element_count[index];
+  if (start < 1 || size < kWordsPerRecord || start - 1 + kWordsPerRecord > kBlockBufferWords) {
+    return {};
+  }
+  return std::span<Word>(ctx.block_buffer.words)
+      .subspan(static_cast<std::size_t>(start - 1), kWordsPerRecord);
+}
+
+// A read of record 1 failed. On an empty file (one just created) or a file
+// that could not be connected that means a new database; on a file that
+// holds data it is a fault, and the file must not be overwritten.
+bool header_read_means_new_file(Context& ctx, int unit) {
+  return !unit_holds_data(ctx, unit);
+}
+
+// The status for a file holding data whose record 1 cannot be read: too
+// short to hold a header is REFUSED_CODE, any other failure an I/O status.
+Word unreadable_header_status(Word ios, Word refused_code, Word io_base) {
+  return ios == kIosEndOfFile ? refused_code : io_base + ios;
+}
+
+void refuse_open(Context& ctx, Word status) {
+  ctx.storage_status = status;
+  ctx.db.open = 0;
+}
+
+bool open_may_go_on(const Context& ctx) {
+  return ctx.storage_status == 0 || ctx.storage_status == kStatusNewDatabase;
+}
+
+void rebuild_data_header(const Context& ctx, std::span<Word> record) {
+  put_stamp(ctx.db, record);
+  word_at(record, kHeaderWord11) = ctx.data_file.record_length;
+  word_at(record, kHeaderWord12) = ctx.data_file.fill_record;
+  word_at(record, kHeaderWord13) = ctx.data_file.next_free_word;
+}
+
+void write_data_record(Context& ctx, Word rec, std::span<const Word> record) {
+  Word ios = 0;
+  RIOOUT(ctx, kDataUnit, rec, record, kWordsPerRecord, ios);
+  set_io_failure(ctx, kDataIoBase, ios);
+}
+
+// Values that no file written by the system holds and that later routines
+// could not work with.
+bool catalog_counters_valid(Word record_count, Word next_relation, Word next_attribute) {
+  return record_count >= 1 && next_relation >= 74 && next_attribute >= 227;
+}
+bool data_counters_valid(Word record_length, Word fill_record, Word next_free_word) {
+  return record_length == kWordsPerRecord && fill_record >= 1 && next_free_word >= 1 &&
+         next_free_word <= kWordsPerRecord + 1;
+}
+bool key_counters_valid(Word node_length, Word next_node, Word list_node, Word words_used) {
+  return node_length == kWordsPerKeyNode && next_node >= 2 && list_node >= 0 && words_used >= 0;
+}
+
+}  // namespace
+
+Name8 database_file_name(const Name8& dbname, int k) {
+  std::array<Word, 2> text{dbname.w[0], dbname.w[1]};
+  int cut = 7;
+  for (int position = 1; position <= 7; ++position) {
+    if (char_at(text, position) == ' ') {
+      cut = position;
+      break;
+    }
+  }
+  Name8 file_name;  // blank
+  std::span<Word> out(file_name.w);
+  STRMOV(std::span<const Word>(text), 1, cut - 1, out, 1);
+  PUTT(out, cut, char_word(static_cast<char>('0' + k)));
+  return file_name;
+}
+
+void reset_storage(Context& ctx) {
+  DatabaseState& db = ctx.db;
+  db.open = 0;
+  db.changed = 0;
+  db.owner = make_name8("NONE");
+  db.tolerance = 0.0f;
+  db.percent_tolerance = 0;
+  db.rule_checking = 1;
+  ctx.catalog_file = CatalogFileState{};
+  ctx.data_file = DataFileState{};
+  ctx.key_file = KeyFileState{};
+  ctx.relation_table = RelationTableState{};
+  ctx.attribute_table = AttributeTableState{};
+  ctx.block_buffer = BlockBuffer{};
+  ctx.block_directory = BlockDirectory{};
+  ctx.scan = ScanState{};
+  ctx.key_cache = KeyNodeCache{};
+  ctx.key_cursor = 0;
+}
+
+void ZLOPEN(Context& ctx, const Name8& dbname) {
+  ctx.storage_status = 0;
+  if (ctx.db.open != 0) {
+    ZLCLOS(ctx);
+    // The previous database could not be written back: say so rather than
+    // let the open below report success over it.
+    if (ctx.storage_status != 0) return;
+  }
+  reset_storage(ctx);
+  ctx.db.name = dbname;
+  ZLDATE(ctx, ctx.db.date);
+  ZLTIME(ctx, ctx.db.time);
+  DatabaseFileSet& files = ctx.file_set;
+  files.created_by_open = {};
+  for (int k = 1; k <= 3; ++k)
+    files.names[static_cast<std::size_t>(k - 1)] = database_file_name(dbname, k);
+
+  using OpenStep = void (*)(Context&, const Name8&);
+  constexpr OpenStep kSteps[] = {F1OPN, F2OPN, F3OPN};
+  constexpr int kUnits[] = {kCatalogUnit, kDataUnit, kKeyUnit};
+  for (std::size_t file = 0; file < 3; ++file) {
+    kSteps[file](ctx, files.names[file]);
+    files.created_by_open[file] = ctx.direct_units.find(kUnits[file])->created;
+    if (!open_may_go_on(ctx)) {
+      // Whatever F1OPN concluded, a refused set is not open: a later close
+      // must not stamp files that do not belong together.
+      ctx.db.open = 0;
+      ctx.db.changed = 0;
+      return;
+    }
+  }
+}
+
 void ZLCLOS(Context& ctx) {
+  DROPF(ctx, kReloadScratchFile);
+  ctx.storage_status = 0;
+  if (ctx.db.open == 0) return;
+  ctx.db.open = 0;
+  if (ctx.db.changed != 0) {
+    ZLDATE(ctx, ctx.db.date);
+    ZLTIME(ctx, ctx.db.time);
+    F1CLO(ctx);
+    F2CLO(ctx);
+    F3CLO(ctx);
+    ctx.db.open = 0;
+    ctx.db.changed = 0;
+  }
+  for (int unit : {kCatalogUnit, kDataUnit, kKeyUnit}) RIOCLS(ctx, unit);
+}
+
+void drop_files_created_by_open(Context& ctx) {
+  DatabaseFileSet& files = ctx.file_set;
+  for (std::size_t file = 0; file < 3; ++file) {
+    if (files.created_by_open[file]) DROPF(ctx, files.names[file]);
+    files.created_by_open[file] = false;
+  }
+}
+
+void F1OPN(Context& ctx, const Name8& fname) {
+  CatalogFileState& catalog = ctx.catalog_file;
+  RelationTableState& relations = ctx.relation_table;
+  Word ios = 0;
+  RIOOPN(ctx, fname, kCatalogUnit, kWordsPerRecord, ios);
+  set_io_failure(ctx, kCatalogIoBase, ios);
+  std::span<Word> page(relations.page);
+  RIOIN(ctx, kCatalogUnit, 1, page, kWordsPerRecord, ios);
+  catalog.relation_page = 0;
+  catalog.attribute_page = 0;
+  if (ios != 0 && !header_read_means_new_file(ctx, kCatalogUnit)) {
+    refuse_open(ctx, unreadable_header_status(ios, kStatusNotADatabase, kCatalogIoBase));
+    return;
+  }
+  if (ios != 0) {
+    std::fill(page.begin(), page.end(), 0);
+    RIOOUT(ctx, kCatalogUnit, 1, page, kWordsPerRecord, ios);
+    catalog.record_count = 1;
+    relations.next_free_slot = kFirstRelationSlot;
+    ctx.attribute_table.next_free_slot = kFirstAttributeSlot;
+    refuse_open(ctx, kStatusNewDatabase);
+    return;
+  }
+  if (name_at(page, kHeaderMagic) != kMagicWord) {
+    refuse_open(ctx, kStatusNotADatabase);
+    return;
+  }
+  if (name_at(page, kHeaderName) != ctx.db.name) {
+    refuse_open(ctx, kStatusNameMismatch);
+    return;
+  }
+  if (!catalog_counters_valid(word_at(page, kHeaderWord11), word_at(page, kHeaderWord12),
+                              word_at(page, kHeaderWord13))) {
+    refuse_open(ctx, kStatusNotADatabase);
+    return;
+  }
+  ctx.db.owner = name_at(page, kHeaderOwner);
+  ctx.db.date = pair_at(page, kHeaderDate);
+  ctx.db.time = pair_at(page, kHeaderTime);
+  catalog.record_count = word_at(page, kHeaderWord11);
+  relations.next_free_slot = word_at(page, kHeaderWord12);
+  ctx.attribute_table.next_free_slot = word_at(page, kHeaderWord13);
+  ctx.db.open = 1;
   ctx.storage_status = 0;
 }
+
+void F2OPN(Context& ctx, const Name8& fname) {
+  DataFileState& data = ctx.data_file;
+  Word ios = 0;
+  RIOOPN(ctx, fname, kDataUnit, kWordsPerRecord, ios);
+  set_io_failure(ctx, kDataIoBase, ios);
+
+  // Record 1 goes into block 1, which slot 1 then holds; should the pool
+  // have no room for it, a local record serves and slot 1 stays empty.
+  const Word saved_status = ctx.storage_status;
+  BLKDEF(ctx, 1, kWordsPerRecord, 1);
+  ctx.storage_status = saved_status;
+  std::array<Word, kWordsPerRecord> local_record{};
+  std::span<Word> record = slot_block(ctx, 1);
+  const bool in_block = !record.empty();
+  if (!in_block) record = local_record;
+
+  RIOIN(ctx, kDataUnit, 1, record, kWordsPerRecord, ios);
+  if (ios != 0 && !header_read_means_new_file(ctx, kDataUnit)) {
+    refuse_open(ctx, unreadable_header_status(ios, kStatusIncompatibleFiles, kDataIoBase));
+    return;
+  }
+  if (ios != 0) {
+    data.fill_record = 1;
+    data.next_free_word = kFirstRowWord;
+    std::fill(record.begin(), record.end(), 0);
+    rebuild_data_header(ctx, record);
+    write_data_record(ctx, 1, record);
+  } else {
+    if (!stamp_matches(ctx.db, record) ||
+        !data_counters_valid(word_at(record, kHeaderWord11), word_at(record, kHeaderWord12),
+                             word_at(record, kHeaderWord13))) {
+      refuse_open(ctx, kStatusIncompatibleFiles);
+      return;
+    }
+    data.record_length = word_at(record, kHeaderWord11);
+    data.fill_record = word_at(record, kHeaderWord12);
+    data.next_free_word = word_at(record, kHeaderWord13);
+  }
+  data.slot_record = {in_block ? 1 : 0, 0, 0};
+  data.slot_changed = {0, 0, 0};
+}
+
+void F3OPN(Context& ctx, const Name8& fname) {
+  KeyFileState& keys = ctx.key_file;
+  Word ios = 0;
+  RIOOPN(ctx, fname, kKeyUnit, kWordsPerKeyNode, ios);
+  set_io_failure(ctx, kKeyIoBase, ios);
+  // The node cache is emptied below, so record 1 is read into a node of its
+  // own rather than into the cache.
+  std::array<Word, kWordsPerKeyNode> node_words{};
+  const std::span<Word> node(node_words);
+  RIOIN(ctx, kKeyUnit, 1, node, kWordsPerKeyNode, ios);
+  if (ios != 0 && !header_read_means_new_file(ctx, kKeyUnit)) {
+    refuse_open(ctx, unreadable_header_status(ios, kStatusIncompatibleFiles, kKeyIoBase));
+    return;
+  }
+  if (ios != 0) {
+    keys.next_node = 2;
+    keys.list_node = 0;
+    keys.list_words_used = kWordsPerKeyNode + 1;
+    std::fill(node.begin(), node.end(), 0);
+    put_stamp(ctx.db, node);
+    word_at(node, kHeaderWord11) = keys.node_length;
+    word_at(node, kHeaderWord12) = keys.next_node;
+    word_at(node, kHeaderWord13) = keys.list_node;
+    word_at(node, kHeaderWord14) = keys.list_words_used;
+    RIOOUT(ctx, kKeyUnit, 1, node, kWordsPerKeyNode, ios);
+    set_io_failure(ctx, kKeyIoBase, ios);
+    ctx.key_cursor = 0;
+  } else {
+    if (!stamp_matches(ctx.db, node) ||
+        !key_counters_valid(word_at(node, kHeaderWord11), word_at(node, kHeaderWord12),
+                            word_at(node, kHeaderWord13), word_at(node, kHeaderWord14))) {
+      refuse_open(ctx, kStatusIncompatibleFiles);
+      return;
+    }
+    keys.node_length = word_at(node, kHeaderWord11);
+    keys.next_node = word_at(node, kHeaderWord12);
+    keys.list_node = word_at(node, kHeaderWord13);
+    keys.list_words_used = word_at(node, kHeaderWord14);
+  }
+  ctx.key_cache = KeyNodeCache{};
+}
+
+void F1CLO(Context& ctx) {
+  CatalogFileState& catalog = ctx.catalog_file;
+  RelationTableState& relations = ctx.relation_table;
+  AttributeTableState& attributes = ctx.attribute_table;
+  Word ios = 0;
+  if (relations.page_changed != 0 && catalog.relation_page > 0) {
+    RIOOUT(ctx, kCatalogUnit, catalog.relation_page, relations.page, kWordsPerRecord, ios);
+    set_io_failure(ctx, kCatalogIoBase, ios);
+  }
+  if (attributes.page_changed != 0 && catalog.attribute_page > 0) {
+    RIOOUT(ctx, kCatalogUnit, catalog.attribute_page, attributes.page, kWordsPerRecord, ios);
+    set_io_failure(ctx, kCatalogIoBase, ios);
+  }
+  relations.page_changed = 0;
+  attributes.page_changed = 0;
+  catalog.relation_page = 0;
+  catalog.attribute_page = 0;
+
+  std::span<Word> header(relations.page);
+  std::fill(header.begin(), header.end(), 0);
+  put_stamp(ctx.db, header);
+  word_at(header, kHeaderWord11) = catalog.record_count;
+  word_at(header, kHeaderWord12) = relations.next_free_slot;
+  word_at(header, kHeaderWord13) = attributes.next_free_slot;
+  RIOOUT(ctx, kCatalogUnit, 1, header, kWordsPerRecord, ios);
+  set_io_failure(ctx, kCatalogIoBase, ios);
+}
+
+void F2CLO(Context& ctx) {
+  DataFileState& data = ctx.data_file;
+  bool header_written = false;
+  for (int slot = 1; slot <= 3; ++slot) {
+    const auto index = static_cast<std::size_t>(slot - 1);
+    const Word rec = data.slot_record[index];
+    if (rec == 0) continue;
+    std::span<Word> record = slot_block(ctx, slot);
+    if (rec == 1) {
+      if (!record.empty()) {
+        rebuild_data_header(ctx, record);
+        write_data_record(ctx, 1, record);
+        header_written = true;
+      }
+      data.slot_record[index] = 0;
+      data.slot_changed[index] = 0;
+    } else if (data.slot_changed[index] != 0) {
+      if (!record.empty()) write_data_record(ctx, rec, record);
+      data.slot_record[index] = 0;
+      data.slot_changed[index] = 0;
+      BLKCLR(ctx, slot);
+    }
+  }
+  if (header_written) return;
+  // No slot held record 1: read it, rebuild its header and write it back.
+  // A record 1 that cannot be read is not written: its rows would be lost.
+  std::array<Word, kWordsPerRecord> record{};
+  Word ios = 0;
+  RIOIN(ctx, kDataUnit, 1, record, kWordsPerRecord, ios);
+  if (ios != 0) {
+    set_io_failure(ctx, kDataIoBase, ios);
+    return;
+  }
+  rebuild_data_header(ctx, record);
+  write_data_record(ctx, 1, record);
+}
+
+void F3CLO(Context& ctx) {
+  write_changed_key_nodes(ctx);
+  const KeyFileState& keys = ctx.key_file;
+  std::array<Word, kWordsPerKeyNode> node_words{};
+  const std::span<Word> node(node_words);
+  put_stamp(ctx.db, node);
+  word_at(node, kHeaderWord11) = keys.node_length;
+  word_at(node, kHeaderWord12) = keys.next_node;
+  word_at(node, kHeaderWord13) = keys.list_node;
+  word_at(node, kHeaderWord14) = keys.list_words_used;
+  Word ios = 0;
+  RIOOUT(ctx, kKeyUnit, 1, node, kWordsPerKeyNode, ios);
+  set_io_failure(ctx, kKeyIoBase, ios);
+}
+
 void ZLDBGT(Context&, const Name8&, Word& istat) {
   istat = 0;
 }
+
 void ZLDBLK(Context& ctx, const Name8&) {
   ctx.storage_status = 0;
 }
+
 void ZLDBPT(Context&) {}
-void reset_storage(Context&) {}
 
 }  // namespace zel

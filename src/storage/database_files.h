@@ -1,11 +1,24 @@
 // The database file set and the state of the open database.
 //
-// A database is three direct-access files of 32-bit little-endian words:
+// A database is three direct-access files of 32-bit little-endian words
+// (doc/file_format.md has every word):
 //   file 1 (unit 31) CatalogFile, records of 1024 words
 //   file 2 (unit 32) DataFile,    records of 1024 words
 //   file 3 (unit 33) KeyFile,     records of  126 words
+// Record 1 of each file is its FileHeader:
+//   words 1-2  database name        words 7-8   date of the last change
+//   words 3-4  "ZELDATA "           words 9-10  time of the last change
+//   words 5-6  owner
+//   file 1: 11 record count, 12 next relation slot, 13 next attribute slot
+//   file 2: 11 record length (1024), 12 fill record, 13 next free word
+//   file 3: 11 node length (126), 12 next node record, 13 current list node,
+//           14 words used in it
+// The three headers carry one date and time, stamped at every close after a
+// change; a set whose stamps differ is refused.
+//
 // StorageStatus (Context::storage_status) is 0 on success, or one of the
-// codes 10, 11, 12, 15, 90, 1001, 1002, 2100+s, 2200+s, 2300+s.
+// codes 10, 11, 12, 15, 90, 1001, 1002, 1003, 1004, 2100+s, 2200+s, 2300+s
+// (s: the IOS of record_io.h).
 #pragma once
 
 #include <array>
@@ -22,6 +35,20 @@ inline constexpr int kWordsPerRecord = 1024;
 inline constexpr int kWordsPerKeyNode = 126;
 inline constexpr Word kMaxAttributeWords = 1021;
 inline constexpr Word kNullValue = make_word("-0- ");
+
+// StorageStatus codes of opening a database.
+inline constexpr Word kStatusNotADatabase = 10;
+inline constexpr Word kStatusNameMismatch = 11;
+inline constexpr Word kStatusIncompatibleFiles = 12;
+inline constexpr Word kStatusNewDatabase = 15;
+inline constexpr Word kStatusAccessRefused = 90;
+// StorageStatus = base + IOS for an I/O failure on each file.
+inline constexpr Word kCatalogIoBase = 2100;
+inline constexpr Word kDataIoBase = 2200;
+inline constexpr Word kKeyIoBase = 2300;
+
+// Where the rows of record 1 of the DataFile start.
+inline constexpr Word kFirstRowWord = 20;
 
 // The open database. Flags are 0/1 words.
 struct DatabaseState {
@@ -64,7 +91,7 @@ struct DataFileState {
   Word unit = kDataUnit;
   Word record_length = kWordsPerRecord;
   Word fill_record = 1;
-  Word next_free_word = 20;
+  Word next_free_word = kFirstRowWord;
   std::array<Word, 3> slot_record{};  // record held by block slot 1..3, 0 = none
   std::array<Word, 3> slot_changed{};
 };
@@ -82,26 +109,61 @@ struct UnitWriteCount {
   std::array<Word, 12> count{};
 };
 
+// The three file names of the open database, and which of them the last
+// ZLOPEN created (so that an OPEN of a database that does not exist can
+// remove exactly those again).
+struct DatabaseFileSet {
+  std::array<Name8, 3> names{};
+  std::array<bool, 3> created_by_open{};
+};
+
 }  // namespace zel
 
 namespace zel {
 
 struct Context;
 
-// The name of file K (1..3) of the database DBNAME.
+// The name of file K (1..3) of the database DBNAME: the name up to its first
+// blank (at most 6 characters) followed by the digit K.
 Name8 database_file_name(const Name8& dbname, int k);
+
 // ZLOPEN: closes any open database, resets the storage engine and opens
-// DBNAME; outcome in StorageStatus and DatabaseState::open.
+// DBNAME. Afterwards:
+//   StorageStatus 0:  open flag 1, the headers loaded;
+//   StorageStatus 15: a new database; the missing files were created (file 1
+//                     a zero record 1, files 2 and 3 fresh headers); open 0;
+//   10, 11, 12, 2100+s..: refused; open flag 0, nothing is written later.
+// When the close of the previous database fails, its status is kept and
+// nothing is opened.
 void ZLOPEN(Context& ctx, const Name8& dbname);
-// ZLCLOS: closes the open database, writing back what changed.
+// ZLCLOS: deletes the RELOAD scratch file; when a database is open and was
+// changed, stamps and writes back all three files; disconnects them.
+// StorageStatus 0, or the I/O status of the last write that failed.
 void ZLCLOS(Context& ctx);
+// Removes the files of the file set that the last ZLOPEN created (and only
+// those). The OPEN command calls it after reporting a database that does
+// not exist (it is safe after any open that left the database closed);
+// DEFINE keeps the files it opened on purpose.
+void drop_files_created_by_open(Context& ctx);
+
+// F1OPN, F2OPN, F3OPN: connect file 1, 2, 3 and load or create its header.
+void F1OPN(Context& ctx, const Name8& fname);
+void F2OPN(Context& ctx, const Name8& fname);
+void F3OPN(Context& ctx, const Name8& fname);
+// F1CLO, F2CLO, F3CLO: write back what is buffered and stamp the header.
+void F1CLO(Context& ctx);
+void F2CLO(Context& ctx);
+void F3CLO(Context& ctx);
+
 // ZLDBGT: access query; ISTAT = 0 (always available).
 void ZLDBGT(Context& ctx, const Name8& dbname, Word& istat);
 // ZLDBLK: lock request; StorageStatus = 0 (always granted).
 void ZLDBLK(Context& ctx, const Name8& dbname);
 // ZLDBPT: release; does nothing.
 void ZLDBPT(Context& ctx);
-// The storage engine's part of the start-up reset: DatabaseState flags,
+
+// The storage engine's part of the start-up reset: DatabaseState flags
+// (open 0, changed 0, owner NONE, tolerance 0, percent 0, rule checking 1),
 // file states, catalogue tables, block buffer, row cursor, key cache.
 void reset_storage(Context& ctx);
 

@@ -243,6 +243,13 @@ void RIOOUT(Context& ctx, int unit_number, Word rec, std::span<const Word> buf, 
   ios = write_all(unit.fd, bytes, offset);
 }
 
+bool unit_holds_data(Context& ctx, int unit_number) {
+  const DirectUnit* unit = ctx.direct_units.find(unit_number);
+  if (unit == nullptr || !unit->connected()) return false;
+  off_t size = 0;
+  return file_size(unit->fd, size) != 0 || size > 0;
+}
+
 void RIOCLS(Context& ctx, int unit_number) {
   if (DirectUnit* unit = ctx.direct_units.find(unit_number)) disconnect(*unit);
 }

@@ -90,6 +90,9 @@ void RIOIN(Context& ctx, int unit, Word rec, std::span<Word> buf, int n, Word& i
 // RIOOUT: adds 1 to UnitWriteCount of UNIT, then writes BUF(1..N) as record
 // REC, or, when REC = 0, as record number UnitWriteCount.
 void RIOOUT(Context& ctx, int unit, Word rec, std::span<const Word> buf, int n, Word& ios);
+// Whether UNIT is connected to a file that holds at least one byte: a read
+// that fails on such a file is a fault, not a new file.
+bool unit_holds_data(Context& ctx, int unit);
 // RIOCLS: disconnects UNIT (nothing when not connected).
 void RIOCLS(Context& ctx, int unit);
 // DROPF: deletes the file NAME if it exists, disconnecting the unit it is

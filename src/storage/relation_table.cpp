@@ -1,23 +1,242 @@
 #include "storage/relation_table.h"
 
+#include <algorithm>
+
 #include "context.h"
+#include "storage/record_io.h"
 
 namespace zel {
 
-// Placeholders until the relation table lands.
-void RELPAG(Context&, Word&) {}
-int LOCREL(Context&, const Name8&) {
-  return 1;
+namespace {
+
+// Word offsets (0-based) within a RelationEntry.
+constexpr int kLink = 0;
+constexpr int kName = 1;
+constexpr int kDate = 3;
+constexpr int kRowLength = 5;
+constexpr int kAttributeCount = 6;
+constexpr int kRowCount = 7;
+constexpr int kFirstRow = 8;
+constexpr int kLastRow = 9;
+constexpr int kReadPassword = 10;
+constexpr int kModifyPassword = 12;
+
+const Name8 kBlankName{};
+const Name8 kRuleRelations[] = {make_name8("ZLRULRRC"), make_name8("ZLRULRDT")};
+
+CatalogPageBuffer relation_buffer(Context& ctx) {
+  return {ctx.relation_table.page, ctx.relation_table.page_changed, ctx.catalog_file.relation_page,
+          kRelationsPerPage};
 }
-void RELGET(Context&, Word& status) {
-  status = 1;
+
+bool valid_index(Word index) {
+  return index >= 1 && index <= kRelationsPerPage;
 }
-void RELPUT(Context&) {}
-void RELADD(Context&) {}
-void RELDEL(Context&) {}
-void CHKREL(Context&, Word& visible, Word, Word& status, const Name8&) {
-  visible = 0;
-  status = 1;
+
+// Word OFFSET of entry INDEX (1..73) of the page.
+Word& entry_word(RelationTableState& table, Word index, int offset) {
+  return table.page[static_cast<std::size_t>(kWordsPerRelationEntry * (index - 1) + 1 + offset)];
+}
+
+Name8 entry_name(RelationTableState& table, Word index, int offset) {
+  return Name8{{entry_word(table, index, offset), entry_word(table, index, offset + 1)}};
+}
+
+void put_entry_name(RelationTableState& table, Word index, int offset, const Name8& name) {
+  entry_word(table, index, offset) = name.w[0];
+  entry_word(table, index, offset + 1) = name.w[1];
+}
+
+void entry_to_current(Context& ctx, Word index) {
+  RelationTableState& table = ctx.relation_table;
+  CurrentRelation& current = ctx.current_relation;
+  current.name = entry_name(table, index, kName);
+  current.date = {entry_word(table, index, kDate), entry_word(table, index, kDate + 1)};
+  current.read_password = entry_name(table, index, kReadPassword);
+  current.modify_password = entry_name(table, index, kModifyPassword);
+  current.row_length = entry_word(table, index, kRowLength);
+  current.attribute_count = entry_word(table, index, kAttributeCount);
+  current.row_count = entry_word(table, index, kRowCount);
+  current.first_row = entry_word(table, index, kFirstRow);
+  current.last_row = entry_word(table, index, kLastRow);
+}
+
+void current_to_entry(Context& ctx, Word index) {
+  RelationTableState& table = ctx.relation_table;
+  const CurrentRelation& current = ctx.current_relation;
+  put_entry_name(table, index, kName, current.name);
+  entry_word(table, index, kDate) = current.date[0];
+  entry_word(table, index, kDate + 1) = current.date[1];
+  put_entry_name(table, index, kReadPassword, current.read_password);
+  put_entry_name(table, index, kModifyPassword, current.modify_password);
+  entry_word(table, index, kRowLength) = current.row_length;
+  entry_word(table, index, kAttributeCount) = current.attribute_count;
+  entry_word(table, index, kRowCount) = current.row_count;
+  entry_word(table, index, kFirstRow) = current.first_row;
+  entry_word(table, index, kLastRow) = current.last_row;
+}
+
+// Follows the page link of the current page. False at the end of the table;
+// a link that does not lead forward to a page of the file (a damaged file)
+// ends the table too, so a walk can never loop.
+bool follow_page_link(Context& ctx, Word& index) {
+  const Word link = ctx.relation_table.page[0];
+  const Word current_page = ctx.catalog_file.relation_page;
+  if (link <= 0) return false;
+  const Word next_page = (link - 1) / kRelationsPerPage + 1;
+  if (next_page <= current_page || next_page > ctx.catalog_file.record_count + 1) return false;
+  index = link;
+  RELPAG(ctx, index);
+  return ctx.catalog_file.relation_page == next_page;
+}
+
+// The walk shared by LOCREL and RELGET: from INDEX of the current page, the
+// first live entry named NAME (any entry when NAME is blank). 0 = none.
+Word find_relation(Context& ctx, Word index, const Name8& name) {
+  RelationTableState& table = ctx.relation_table;
+  if (ctx.catalog_file.relation_page == 0 || index < 1) return 0;
+  while (true) {
+    if (index > kRelationsPerPage) {
+      if (!follow_page_link(ctx, index)) return 0;
+      continue;
+    }
+    const Word link = entry_word(table, index, kLink);
+    if (link == 0) return 0;
+    if (link > 0 && (name == kBlankName || entry_name(table, index, kName) == name)) return index;
+    ++index;
+  }
+}
+
+}  // namespace
+
+void load_catalog_page(Context& ctx, CatalogPageBuffer buffer, Word& slot) {
+  if (slot < 1) slot = 1;  // never reached by the tables' own slots (74 and 227 up)
+  const Word page = (slot - 1) / buffer.entries_per_page + 1;
+  const Word index = slot - (page - 1) * buffer.entries_per_page;
+  slot = index;
+  if (page == buffer.held_record) return;
+  Word ios = 0;
+  if (buffer.page_changed != 0 && buffer.held_record > 0) {
+    RIOOUT(ctx, kCatalogUnit, buffer.held_record, buffer.page, kWordsPerRecord, ios);
+    if (ios != 0) ctx.storage_status = kCatalogIoBase + ios;
+  }
+  buffer.page_changed = 0;
+  CatalogFileState& catalog = ctx.catalog_file;
+  if (page <= catalog.record_count) {
+    RIOIN(ctx, kCatalogUnit, page, buffer.page, kWordsPerRecord, ios);
+    if (ios == 0) {
+      buffer.held_record = page;
+      return;
+    }
+    // A page of the file that cannot be read is reported, and not replaced
+    // by an empty one: that would lose the entries it holds.
+    ctx.storage_status = kCatalogIoBase + ios;
+    buffer.page.fill(0);
+    buffer.held_record = 0;
+    return;
+  }
+  buffer.page.fill(0);
+  RIOOUT(ctx, kCatalogUnit, page, buffer.page, kWordsPerRecord, ios);
+  if (ios != 0) ctx.storage_status = kCatalogIoBase + ios;
+  catalog.record_count = std::max(catalog.record_count, page);
+  buffer.held_record = page;
+}
+
+void RELPAG(Context& ctx, Word& slot) {
+  load_catalog_page(ctx, relation_buffer(ctx), slot);
+}
+
+int LOCREL(Context& ctx, const Name8& rname) {
+  RelationTableState& table = ctx.relation_table;
+  Word index = kFirstRelationSlot;
+  RELPAG(ctx, index);
+  table.search_name = rname;
+  const Word found = find_relation(ctx, index, rname);
+  if (found == 0) {
+    table.cursor = 0;
+    return 1;
+  }
+  table.cursor = found - 1;
+  entry_to_current(ctx, found);
+  ScanState& scan = ctx.scan;
+  scan.rows_examined = 0;
+  scan.rows_returned = 0;
+  scan.current_row_id = ctx.current_relation.first_row;
+  scan.next_row_id = ctx.current_relation.first_row;
+  scan.search_mode = 0;
+  scan.occurrence_position = 0;
+  return 0;
+}
+
+void RELGET(Context& ctx, Word& status) {
+  RelationTableState& table = ctx.relation_table;
+  const Word found = find_relation(ctx, table.cursor + 1, table.search_name);
+  if (found == 0) {
+    table.cursor = 0;
+    status = 1;
+    return;
+  }
+  table.cursor = found;
+  entry_to_current(ctx, found);
+  status = 0;
+}
+
+void RELPUT(Context& ctx) {
+  RelationTableState& table = ctx.relation_table;
+  if (!valid_index(table.cursor) || ctx.catalog_file.relation_page == 0) return;
+  current_to_entry(ctx, table.cursor);
+  table.page_changed = 1;
+  ctx.db.changed = 1;
+}
+
+void RELADD(Context& ctx) {
+  RelationTableState& table = ctx.relation_table;
+  const Word slot = table.next_free_slot;
+  Word index = slot;
+  RELPAG(ctx, index);
+  table.next_free_slot = slot + 1;
+  if (index == kRelationsPerPage) {
+    table.next_free_slot = ctx.catalog_file.record_count * kRelationsPerPage + 1;
+  }
+  if (!valid_index(index)) return;
+  entry_word(table, index, kLink) = table.next_free_slot;
+  current_to_entry(ctx, index);
+  table.page_changed = 1;
+  ctx.db.changed = 1;
+  table.cursor = 0;
+  if (index >= kRelationsPerPage) {
+    table.page[0] = table.next_free_slot;
+    Word next_slot = table.next_free_slot;
+    RELPAG(ctx, next_slot);
+  }
+}
+
+void RELDEL(Context& ctx) {
+  RelationTableState& table = ctx.relation_table;
+  if (!valid_index(table.cursor) || ctx.catalog_file.relation_page == 0) return;
+  Word& link = entry_word(table, table.cursor, kLink);
+  link = -link;
+  table.page_changed = 1;
+}
+
+void CHKREL(Context& ctx, Word& visible, Word, Word& status, const Name8& userpw) {
+  visible = 1;
+  RELGET(ctx, status);
+  if (status != 0) {
+    visible = 0;
+    return;
+  }
+  const CurrentRelation& relation = ctx.current_relation;
+  for (const Name8& rule_relation : kRuleRelations) {
+    if (relation.name == rule_relation) {
+      visible = 0;
+      return;
+    }
+  }
+  const bool permitted = userpw == ctx.db.owner ||
+                         relation.modify_password == ctx.system_constants.no_password ||
+                         relation.modify_password == userpw;
+  visible = permitted ? 1 : 0;
 }
 
 }  // namespace zel
