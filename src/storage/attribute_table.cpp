@@ -79,7 +79,7 @@ bool follow_page_link(Context& ctx, Word& index) {
   return ctx.catalog_file.attribute_page == next_page;
 }
 
-enum class Verdict { kSkip, kTake, kEnd, kNextPage };
+enum class Verdict { kSkip, kTake, kEnd };
 
 // Walks the table from INDEX of the current page; the first entry that
 // VERDICT takes is returned (0: the table or the search ended).
@@ -99,18 +99,8 @@ Word walk_attributes(Context& ctx, Word index, Judge verdict) {
       case Verdict::kSkip:
         ++index;
         break;
-      case Verdict::kNextPage:
-        index = kAttributesPerPage + 1;
-        break;
     }
   }
-}
-
-// Slots are taken in order, so the slots of a page after one never used are
-// never used either (ATTNEW leaves the end of a page empty and goes on on the
-// next page): a walk that skips them goes straight to the page link.
-bool never_used(AttributeTableState& table, Word index) {
-  return entry_word(table, index, kLink) == 0;
 }
 
 Word first_slot_index(Context& ctx) {
@@ -131,7 +121,6 @@ int LOCATT(Context& ctx, const Name8& aname, const Name8& rname) {
   if (rname != kBlankName) {
     table.search_relation = rname;
     found = walk_attributes(ctx, first_slot_index(ctx), [&](Word index) {
-      if (never_used(table, index)) return Verdict::kNextPage;
       if (entry_word(table, index, kLink) < 0 || entry_name(table, index, kRelation) != rname) {
         return Verdict::kSkip;
       }
@@ -141,7 +130,6 @@ int LOCATT(Context& ctx, const Name8& aname, const Name8& rname) {
   } else if (aname != kBlankName) {
     table.search_relation = kBlankName;
     found = walk_attributes(ctx, first_slot_index(ctx), [&](Word index) {
-      if (never_used(table, index)) return Verdict::kNextPage;
       if (entry_word(table, index, kLink) < 0) return Verdict::kSkip;
       return entry_name(table, index, kName) == aname ? Verdict::kTake : Verdict::kSkip;
     });
@@ -166,7 +154,6 @@ void ATTGET(Context& ctx, Word& status) {
     const Name8 relation = table.search_relation;
     if (relation == kBlankName) {
       found = walk_attributes(ctx, table.cursor, [&](Word index) {
-        if (never_used(table, index)) return Verdict::kNextPage;
         if (entry_word(table, index, kLink) < 0) return Verdict::kSkip;
         return entry_name(table, index, kName) == wanted ? Verdict::kTake : Verdict::kSkip;
       });

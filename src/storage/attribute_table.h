@@ -1,6 +1,18 @@
 // The AttributeTable: one 9-word entry per attribute in 1024-word pages of
-// the CatalogFile (113 entries a page, slots from 227), and the access check
-// LOCPRM. DataType words and the packed length word are defined here.
+// the CatalogFile (113 entries a page, slots from 227; layout in
+// catalog_records.h), and the access check LOCPRM. DataType words and the
+// packed length word are defined here.
+//
+// The attributes of one relation lie in consecutive slots of one page, in
+// the order of their definition (ATTNEW, then one ATTADD each). Searches:
+// LOCATT(blank, R) then ATTGET lists R's attributes; LOCATT(A, blank) then
+// ATTGET returns every live attribute named A in slot order. ATTPUT and
+// ATTDEL work on the entry the last ATTGET returned. I/O faults set
+// StorageStatus 2100 + s.
+//
+// Length (PackedPair HI * 100000 + LO): LO = words of the value (0 =
+// variable), HI = characters of a TEXT, elements of a vector, rows of a
+// matrix. INT/REAL 1, DOUB 2, TEXT*10 1000003, DMAT 3 by 4 300024.
 #pragma once
 
 #include "storage/catalog_records.h"

@@ -1,6 +1,15 @@
 // The RelationTable: one 14-word entry per relation in 1024-word pages of
-// the CatalogFile (73 entries a page, slots from 74), reached through one
-// cursor. Routines report I/O faults in StorageStatus (2100 + s).
+// the CatalogFile (73 entries a page, slots from 74; layout in
+// catalog_records.h), reached through one cursor. Entries are appended and
+// never moved; a removed relation only has its link negated.
+//
+// The usual sequence is LOCREL, RELGET, change CurrentRelation, RELPUT:
+// LOCREL leaves the cursor just before the entry it found, RELGET returns
+// that entry and sets the cursor on it, RELPUT writes to the entry at the
+// cursor. One page is buffered; a changed page is written back when another
+// is needed or at close. I/O faults set StorageStatus 2100 + s and the
+// routine goes on with the buffer as it is; "not found" is a result, never
+// a message.
 #pragma once
 
 #include "storage/catalog_records.h"

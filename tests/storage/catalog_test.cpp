@@ -1,0 +1,325 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "scratch_folder.h"
+#include "storage/attribute_table.h"
+#include "storage/catalog_records.h"
+#include "storage/database_files.h"
+#include "storage/record_io.h"
+#include "storage/relation_table.h"
+
+namespace zel {
+namespace {
+
+using testing_support::file_word;
+using testing_support::make_context;
+using testing_support::ScratchFolder;
+
+std::string relation_name(int number) {
+  std::string name = "R000";
+  name[1] = static_cast<char>('0' + number / 100);
+  name[2] = static_cast<char>('0' + number / 10 % 10);
+  name[3] = static_cast<char>('0' + number % 10);
+  return name;
+}
+
+// A new database, open as DEFINE has it: the catalogue is written by
+// reopen(), which closes the files and opens them again.
+class Catalog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ZLOPEN(*ctx, make_name8("CAT"));
+    ASSERT_EQ(ctx->storage_status, kStatusNewDatabase);
+    ctx->db.owner = make_name8("BOSS");
+    ctx->db.open = 1;
+  }
+
+  void add_relation(const std::string& name, const char* read_pw = "NONE",
+                    const char* modify_pw = "NONE") {
+    CurrentRelation& relation = ctx->current_relation;
+    relation = CurrentRelation{};
+    relation.name = make_name8(name);
+    relation.read_password = make_name8(read_pw);
+    relation.modify_password = make_name8(modify_pw);
+    RELADD(*ctx);
+  }
+
+  void add_attributes(const std::string& relation, const std::vector<std::string>& names,
+                      Word length = 1) {
+    ATTNEW(*ctx, make_name8(relation), static_cast<Word>(names.size()));
+    Word column = 1;
+    for (const std::string& name : names) {
+      CurrentAttribute& attribute = ctx->current_attribute;
+      attribute = CurrentAttribute{};
+      attribute.name = make_name8(name);
+      attribute.relation = make_name8(relation);
+      attribute.column = column++;
+      attribute.length = length;
+      attribute.type = kTypeInteger;
+      ATTADD(*ctx);
+    }
+  }
+
+  void reopen() {
+    ctx->db.changed = 1;
+    ZLOPEN(*ctx, make_name8("CAT"));
+    ASSERT_EQ(ctx->storage_status, 0);
+  }
+
+  // "attribute.relation" for every entry ATTGET returns from now on.
+  std::vector<std::string> remaining_attributes() {
+    std::vector<std::string> found;
+    Word status = 0;
+    for (ATTGET(*ctx, status); status == 0; ATTGET(*ctx, status)) {
+      found.push_back(name8_trimmed(ctx->current_attribute.name) + "." +
+                      name8_trimmed(ctx->current_attribute.relation));
+    }
+    return found;
+  }
+
+  std::vector<std::string> listed_relations() {
+    std::vector<std::string> found;
+    if (LOCREL(*ctx, Name8{}) != 0) return found;
+    Word status = 0;
+    for (RELGET(*ctx, status); status == 0; RELGET(*ctx, status)) {
+      found.push_back(name8_trimmed(ctx->current_relation.name));
+    }
+    return found;
+  }
+
+  ScratchFolder folder;
+  std::unique_ptr<Context> ctx = make_context(folder);
+};
+
+TEST_F(Catalog, TheSeventyFourthRelationGoesToAPageAfterTheLastRecord) {
+  add_attributes("R001", {"A"});  // the attribute page 3 comes first
+  for (int number = 1; number <= 73; ++number) add_relation(relation_name(number));
+  EXPECT_EQ(ctx->relation_table.next_free_slot, 3 * 73 + 1);
+  add_relation(relation_name(74));
+  EXPECT_EQ(ctx->relation_table.next_free_slot, 221);
+  reopen();
+
+  const std::vector<unsigned char> catalog = folder.bytes_of("CAT1");
+  ASSERT_EQ(catalog.size(), 4u * 4096);
+  EXPECT_EQ(file_word(catalog, 1024, 1, 11), 4);    // records
+  EXPECT_EQ(file_word(catalog, 1024, 1, 12), 221);  // next relation slot
+  EXPECT_EQ(file_word(catalog, 1024, 1, 13), 228);  // next attribute slot
+  EXPECT_EQ(file_word(catalog, 1024, 2, 1), 220);   // page link of the full page
+  EXPECT_EQ(file_word(catalog, 1024, 2, 2), 75);    // link of slot 74
+  EXPECT_EQ(file_word(catalog, 1024, 2, 3), make_word("R001"));
+  EXPECT_EQ(file_word(catalog, 1024, 2, 14 * 72 + 2), 220);  // link of slot 146
+  EXPECT_EQ(file_word(catalog, 1024, 2, 1024), 0);
+  EXPECT_EQ(file_word(catalog, 1024, 4, 1), 0);
+  EXPECT_EQ(file_word(catalog, 1024, 4, 2), 221);  // link of slot 220
+  EXPECT_EQ(file_word(catalog, 1024, 4, 3), make_word("R074"));
+  EXPECT_EQ(file_word(catalog, 1024, 3, 2), 228);  // attribute slot 227
+  EXPECT_EQ(file_word(catalog, 1024, 3, 3), make_word("A"));
+
+  const std::vector<std::string> names = listed_relations();
+  ASSERT_EQ(names.size(), 74u);
+  EXPECT_EQ(names.front(), "R001");
+  EXPECT_EQ(names.back(), "R074");
+  EXPECT_EQ(LOCREL(*ctx, make_name8("R074")), 0);
+}
+
+TEST_F(Catalog, ARelationWhoseAttributesDoNotFitStartsANewAttributePage) {
+  struct Case {
+    Word free_index;  // index of the next free attribute slot on page 3
+    Word count;
+    bool new_page;
+  };
+  const Case cases[] = {{105, 10, true}, {104, 10, true}, {104, 9, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("free index " + std::to_string(c.free_index) + ", " + std::to_string(c.count) +
+                 " attributes");
+    for (const char* file : {"CAT1", "CAT2", "CAT3"}) std::filesystem::remove(folder.path() / file);
+    ctx = make_context(folder);
+    SetUp();
+    std::vector<std::string> filler;
+    for (int number = 1; number < c.free_index; ++number) filler.push_back(relation_name(number));
+    add_attributes("FILL", filler);
+    ASSERT_EQ(ctx->attribute_table.next_free_slot, kFirstAttributeSlot + c.free_index - 1);
+    const std::vector<std::string> names = {"A1", "A2", "A3", "A4", "A5",
+                                            "A6", "A7", "A8", "A9", "A10"};
+    add_attributes("NEXT", {names.begin(), names.begin() + c.count});
+    reopen();
+
+    const std::vector<unsigned char> catalog = folder.bytes_of("CAT1");
+    const int first_record = c.new_page ? 4 : 3;
+    const int first_index = c.new_page ? 1 : c.free_index;
+    EXPECT_EQ(file_word(catalog, 1024, 3, 1), c.new_page ? 3 * 113 + 1 : 0);
+    for (int k = 0; k < c.count; ++k) {
+      const int entry_word = 9 * (first_index + k - 1) + 2;
+      EXPECT_EQ(file_word(catalog, 1024, first_record, entry_word + 3), make_word("NEXT"));
+    }
+    if (c.new_page) {
+      for (int index = c.free_index; index <= 113; ++index) {
+        EXPECT_EQ(file_word(catalog, 1024, 3, 9 * (index - 1) + 2), 0) << "index " << index;
+      }
+    }
+    ASSERT_EQ(LOCATT(*ctx, Name8{}, make_name8("NEXT")), 0);
+    EXPECT_EQ(remaining_attributes().size(), static_cast<std::size_t>(c.count));
+  }
+}
+
+TEST_F(Catalog, SearchesSkipRemovedRelationsAndTheirAttributes) {
+  add_relation("A");
+  add_attributes("A", {"X", "Y", "Z"});
+  add_relation("B");
+  add_attributes("B", {"Y", "W"});
+  add_relation("C");
+  add_attributes("C", {"Y"});
+  reopen();
+
+  // Removing B as the modification commands do.
+  ASSERT_EQ(LOCREL(*ctx, make_name8("B")), 0);
+  Word status = 0;
+  RELGET(*ctx, status);
+  RELDEL(*ctx);
+  ASSERT_EQ(LOCATT(*ctx, Name8{}, make_name8("B")), 0);
+  for (ATTGET(*ctx, status); status == 0; ATTGET(*ctx, status)) ATTDEL(*ctx, status);
+  reopen();
+
+  EXPECT_EQ(LOCREL(*ctx, make_name8("B")), 1);
+  EXPECT_EQ(listed_relations(), (std::vector<std::string>{"A", "C"}));
+  EXPECT_EQ(LOCATT(*ctx, make_name8("W"), make_name8("B")), 1);
+  EXPECT_EQ(LOCATT(*ctx, Name8{}, Name8{}), 1);
+
+  ASSERT_EQ(LOCATT(*ctx, make_name8("Y"), Name8{}), 0);
+  EXPECT_EQ(remaining_attributes(), (std::vector<std::string>{"Y.A", "Y.C"}));
+  ASSERT_EQ(LOCATT(*ctx, Name8{}, make_name8("A")), 0);
+  EXPECT_EQ(remaining_attributes(), (std::vector<std::string>{"X.A", "Y.A", "Z.A"}));
+
+  // Defined again, B gets a new entry behind C.
+  add_relation("B");
+  add_attributes("B", {"V"});
+  EXPECT_EQ(listed_relations(), (std::vector<std::string>{"A", "C", "B"}));
+  ASSERT_EQ(LOCATT(*ctx, Name8{}, make_name8("B")), 0);
+  EXPECT_EQ(remaining_attributes(), (std::vector<std::string>{"V.B"}));
+}
+
+TEST_F(Catalog, EntriesAreChangedOnlyThroughTheEntryLastFetched) {
+  add_relation("PARTS");
+  add_attributes("PARTS", {"NAME", "GRID"}, 1000003);
+  reopen();
+
+  // RELPUT right after RELADD (cursor 0) changes nothing.
+  add_relation("OTHER");
+  ctx->current_relation.row_count = 99;
+  RELPUT(*ctx);
+  ASSERT_EQ(LOCREL(*ctx, make_name8("PARTS")), 0);
+  EXPECT_EQ(ctx->current_relation.row_count, 0);
+
+  Word status = 0;
+  RELGET(*ctx, status);
+  ctx->current_relation.row_count = 12;
+  ctx->current_relation.first_row = 2000001;
+  RELPUT(*ctx);
+
+  // ATTPUT before any ATTGET has nothing to write to.
+  ASSERT_EQ(LOCATT(*ctx, make_name8("GRID"), make_name8("PARTS")), 0);
+  ATTPUT(*ctx, status);
+  EXPECT_EQ(status, 1);
+  ATTGET(*ctx, status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(ctx->current_attribute.hi, 10);
+  EXPECT_EQ(ctx->current_attribute.lo, 3);
+  ctx->current_attribute.length = 300024;  // DMAT of 3 by 4
+  ctx->current_attribute.type = kTypeDoubleMatrix;
+  ctx->current_attribute.key = 7;
+  ATTPUT(*ctx, status);
+  EXPECT_EQ(status, 0);
+  reopen();
+
+  ASSERT_EQ(LOCREL(*ctx, make_name8("PARTS")), 0);
+  EXPECT_EQ(ctx->current_relation.row_count, 12);
+  EXPECT_EQ(ctx->scan.next_row_id, 2000001);
+  ASSERT_EQ(LOCATT(*ctx, make_name8("GRID"), make_name8("PARTS")), 0);
+  ATTGET(*ctx, status);
+  EXPECT_EQ(ctx->current_attribute.hi, 3);
+  EXPECT_EQ(ctx->current_attribute.lo, 24);
+  EXPECT_EQ(ctx->current_attribute.type, kTypeDoubleMatrix);
+  EXPECT_EQ(ctx->current_attribute.key, 7);
+  EXPECT_EQ(ctx->current_attribute.column, 2);
+}
+
+TEST_F(Catalog, AnUnreadableCataloguePageIsReportedAndNotReplaced) {
+  add_relation("PARTS");
+  reopen();
+  const std::vector<unsigned char> before = folder.bytes_of("CAT1");
+  ctx->direct_units.find(kCatalogUnit)->faults.failing_reads = 1;
+  EXPECT_EQ(LOCREL(*ctx, make_name8("PARTS")), 1);
+  EXPECT_EQ(ctx->storage_status, kCatalogIoBase + EIO);
+  reopen();
+  EXPECT_EQ(folder.bytes_of("CAT1").size(), before.size());
+  EXPECT_EQ(listed_relations(), (std::vector<std::string>{"PARTS"}));
+}
+
+TEST_F(Catalog, ChkrelShowsRelationsTheUserMayModifyAndNeverTheRuleRelations) {
+  add_relation("OPEN");
+  add_relation("LOCKED", "NONE", "SECRET");
+  add_relation("ZLRULRRC");
+  add_relation("ZLRULRDT");
+  struct Case {
+    const char* user;
+    std::vector<std::string> visible;
+  };
+  const Case cases[] = {
+      {"NONE", {"OPEN"}},
+      {"SECRET", {"OPEN", "LOCKED"}},
+      {"BOSS", {"OPEN", "LOCKED"}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(LOCREL(*ctx, Name8{}), 0);
+    std::vector<std::string> visible;
+    Word shown = 0;
+    Word status = 0;
+    for (CHKREL(*ctx, shown, 0, status, make_name8(c.user)); status == 0;
+         CHKREL(*ctx, shown, 0, status, make_name8(c.user))) {
+      if (shown != 0) visible.push_back(name8_trimmed(ctx->current_relation.name));
+    }
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(visible, c.visible) << c.user;
+  }
+}
+
+TEST(Locprm, ReadNeedsAnyPasswordOfTheRelationModifyTheModifyPasswordOrTheOwner) {
+  ScratchFolder folder;
+  auto ctx = make_context(folder);
+  ctx->db.owner = make_name8("BOSS");
+  struct Case {
+    const char* read_pw;
+    const char* modify_pw;
+    const char* user;
+    Word mode;
+    int result;
+  };
+  const Case cases[] = {
+      {"READER", "WRITER", "READER", 1, 0}, {"READER", "WRITER", "WRITER", 1, 0},
+      {"READER", "WRITER", "BOSS", 1, 0},   {"READER", "WRITER", "OTHER", 1, 1},
+      {"READER", "WRITER", "READER", 2, 1}, {"READER", "WRITER", "WRITER", 2, 0},
+      {"READER", "WRITER", "BOSS", 2, 0},   {"NONE", "WRITER", "OTHER", 1, 0},
+      {"READER", "NONE", "OTHER", 1, 0},    {"READER", "NONE", "OTHER", 2, 0},
+      {"NONE", "NONE", "BOSS", 3, 1},
+  };
+  for (const Case& c : cases) {
+    ctx->current_relation.name = make_name8("PARTS");
+    ctx->current_relation.read_password = make_name8(c.read_pw);
+    ctx->current_relation.modify_password = make_name8(c.modify_pw);
+    ctx->db.user_password = make_name8(c.user);
+    ctx->storage_status = -1;
+    EXPECT_EQ(LOCPRM(*ctx, make_name8("PARTS"), c.mode), c.result)
+        << c.read_pw << "/" << c.modify_pw << " user " << c.user << " mode " << c.mode;
+    EXPECT_EQ(ctx->storage_status, c.result == 0 ? 0 : kStatusAccessRefused);
+  }
+  // Another relation than the one in CurrentRelation is refused.
+  ctx->db.user_password = make_name8("BOSS");
+  EXPECT_EQ(LOCPRM(*ctx, make_name8("OTHER"), 1), 1);
+  EXPECT_EQ(ctx->storage_status, kStatusAccessRefused);
+}
+
+}  // namespace
+}  // namespace zel
