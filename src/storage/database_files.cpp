@@ -121,7 +121,7 @@ void rebuild_data_header(const Context& ctx, std::span<Word> record) {
 void write_data_record(Context& ctx, Word rec, std::span<const Word> record) {
   Word ios = 0;
   RIOOUT(ctx, kDataUnit, rec, record, kWordsPerRecord, ios);
-  set_io_failure(ctx, kDataIoBase, ios);
+  set_io_failure(ctx, kStatusDataIo, ios);
 }
 
 // Values that no file written by the system holds and that later routines
@@ -238,13 +238,13 @@ void F1OPN(Context& ctx, const Name8& fname) {
   RelationTableState& relations = ctx.relation_table;
   Word ios = 0;
   RIOOPN(ctx, fname, kCatalogUnit, kWordsPerRecord, ios);
-  set_io_failure(ctx, kCatalogIoBase, ios);
+  set_io_failure(ctx, kStatusCatalogIo, ios);
   std::span<Word> page(relations.page);
   RIOIN(ctx, kCatalogUnit, 1, page, kWordsPerRecord, ios);
   catalog.relation_page = 0;
   catalog.attribute_page = 0;
   if (ios != 0 && !header_read_means_new_file(ctx, kCatalogUnit)) {
-    refuse_open(ctx, unreadable_header_status(ios, kStatusNotADatabase, kCatalogIoBase));
+    refuse_open(ctx, unreadable_header_status(ios, kStatusNotADatabase, kStatusCatalogIo));
     return;
   }
   if (ios != 0) {
@@ -283,7 +283,7 @@ void F2OPN(Context& ctx, const Name8& fname) {
   DataFileState& data = ctx.data_file;
   Word ios = 0;
   RIOOPN(ctx, fname, kDataUnit, kWordsPerRecord, ios);
-  set_io_failure(ctx, kDataIoBase, ios);
+  set_io_failure(ctx, kStatusDataIo, ios);
 
   // Record 1 goes into block 1, which slot 1 then holds; should the pool
   // have no room for it, a local record serves and slot 1 stays empty.
@@ -297,7 +297,7 @@ void F2OPN(Context& ctx, const Name8& fname) {
 
   RIOIN(ctx, kDataUnit, 1, record, kWordsPerRecord, ios);
   if (ios != 0 && !header_read_means_new_file(ctx, kDataUnit)) {
-    refuse_open(ctx, unreadable_header_status(ios, kStatusIncompatibleFiles, kDataIoBase));
+    refuse_open(ctx, unreadable_header_status(ios, kStatusIncompatibleFiles, kStatusDataIo));
     return;
   }
   if (ios != 0) {
@@ -325,14 +325,14 @@ void F3OPN(Context& ctx, const Name8& fname) {
   KeyFileState& keys = ctx.key_file;
   Word ios = 0;
   RIOOPN(ctx, fname, kKeyUnit, kWordsPerKeyNode, ios);
-  set_io_failure(ctx, kKeyIoBase, ios);
+  set_io_failure(ctx, kStatusKeyIo, ios);
   // The node cache is emptied below, so record 1 is read into a node of its
   // own rather than into the cache.
   std::array<Word, kWordsPerKeyNode> node_words{};
   const std::span<Word> node(node_words);
   RIOIN(ctx, kKeyUnit, 1, node, kWordsPerKeyNode, ios);
   if (ios != 0 && !header_read_means_new_file(ctx, kKeyUnit)) {
-    refuse_open(ctx, unreadable_header_status(ios, kStatusIncompatibleFiles, kKeyIoBase));
+    refuse_open(ctx, unreadable_header_status(ios, kStatusIncompatibleFiles, kStatusKeyIo));
     return;
   }
   if (ios != 0) {
@@ -346,7 +346,7 @@ void F3OPN(Context& ctx, const Name8& fname) {
     word_at(node, kHeaderWord13) = keys.list_node;
     word_at(node, kHeaderWord14) = keys.list_words_used;
     RIOOUT(ctx, kKeyUnit, 1, node, kWordsPerKeyNode, ios);
-    set_io_failure(ctx, kKeyIoBase, ios);
+    set_io_failure(ctx, kStatusKeyIo, ios);
     ctx.key_cursor = 0;
   } else {
     if (!stamp_matches(ctx.db, node) ||
@@ -370,11 +370,11 @@ void F1CLO(Context& ctx) {
   Word ios = 0;
   if (relations.page_changed != 0 && catalog.relation_page > 0) {
     RIOOUT(ctx, kCatalogUnit, catalog.relation_page, relations.page, kWordsPerRecord, ios);
-    set_io_failure(ctx, kCatalogIoBase, ios);
+    set_io_failure(ctx, kStatusCatalogIo, ios);
   }
   if (attributes.page_changed != 0 && catalog.attribute_page > 0) {
     RIOOUT(ctx, kCatalogUnit, catalog.attribute_page, attributes.page, kWordsPerRecord, ios);
-    set_io_failure(ctx, kCatalogIoBase, ios);
+    set_io_failure(ctx, kStatusCatalogIo, ios);
   }
   relations.page_changed = 0;
   attributes.page_changed = 0;
@@ -388,7 +388,7 @@ void F1CLO(Context& ctx) {
   word_at(header, kHeaderWord12) = relations.next_free_slot;
   word_at(header, kHeaderWord13) = attributes.next_free_slot;
   RIOOUT(ctx, kCatalogUnit, 1, header, kWordsPerRecord, ios);
-  set_io_failure(ctx, kCatalogIoBase, ios);
+  set_io_failure(ctx, kStatusCatalogIo, ios);
 }
 
 void F2CLO(Context& ctx) {
@@ -421,7 +421,7 @@ void F2CLO(Context& ctx) {
   Word ios = 0;
   RIOIN(ctx, kDataUnit, 1, record, kWordsPerRecord, ios);
   if (ios != 0) {
-    set_io_failure(ctx, kDataIoBase, ios);
+    set_io_failure(ctx, kStatusDataIo, ios);
     return;
   }
   rebuild_data_header(ctx, record);
@@ -440,7 +440,7 @@ void F3CLO(Context& ctx) {
   word_at(node, kHeaderWord14) = keys.list_words_used;
   Word ios = 0;
   RIOOUT(ctx, kKeyUnit, 1, node, kWordsPerKeyNode, ios);
-  set_io_failure(ctx, kKeyIoBase, ios);
+  set_io_failure(ctx, kStatusKeyIo, ios);
 }
 
 void ZLDBGT(Context&, const Name8&, Word& istat) {

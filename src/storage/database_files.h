@@ -43,9 +43,9 @@ inline constexpr Word kStatusIncompatibleFiles = 12;
 inline constexpr Word kStatusNewDatabase = 15;
 inline constexpr Word kStatusAccessRefused = 90;
 // StorageStatus = base + IOS for an I/O failure on each file.
-inline constexpr Word kCatalogIoBase = 2100;
-inline constexpr Word kDataIoBase = 2200;
-inline constexpr Word kKeyIoBase = 2300;
+inline constexpr Word kStatusCatalogIo = 2100;
+inline constexpr Word kStatusDataIo = 2200;
+inline constexpr Word kStatusKeyIo = 2300;
 
 // Where the rows of record 1 of the DataFile start.
 inline constexpr Word kFirstRowWord = 20;

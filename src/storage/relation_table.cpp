@@ -118,7 +118,7 @@ void load_catalog_page(Context& ctx, CatalogPageBuffer buffer, Word& slot) {
   Word ios = 0;
   if (buffer.page_changed != 0 && buffer.held_record > 0) {
     RIOOUT(ctx, kCatalogUnit, buffer.held_record, buffer.page, kWordsPerRecord, ios);
-    if (ios != 0) ctx.storage_status = kCatalogIoBase + ios;
+    if (ios != 0) ctx.storage_status = kStatusCatalogIo + ios;
   }
   buffer.page_changed = 0;
   CatalogFileState& catalog = ctx.catalog_file;
@@ -130,14 +130,14 @@ void load_catalog_page(Context& ctx, CatalogPageBuffer buffer, Word& slot) {
     }
     // A page of the file that cannot be read is reported, and not replaced
     // by an empty one: that would lose the entries it holds.
-    ctx.storage_status = kCatalogIoBase + ios;
+    ctx.storage_status = kStatusCatalogIo + ios;
     buffer.page.fill(0);
     buffer.held_record = 0;
     return;
   }
   buffer.page.fill(0);
   RIOOUT(ctx, kCatalogUnit, page, buffer.page, kWordsPerRecord, ios);
-  if (ios != 0) ctx.storage_status = kCatalogIoBase + ios;
+  if (ios != 0) ctx.storage_status = kStatusCatalogIo + ios;
   catalog.record_count = std::max(catalog.record_count, page);
   buffer.held_record = page;
 }

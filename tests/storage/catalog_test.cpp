@@ -252,7 +252,7 @@ TEST_F(Catalog, AnUnreadableCataloguePageIsReportedAndNotReplaced) {
   const std::vector<unsigned char> before = folder.bytes_of("CAT1");
   ctx->direct_units.find(kCatalogUnit)->faults.failing_reads = 1;
   EXPECT_EQ(LOCREL(*ctx, make_name8("PARTS")), 1);
-  EXPECT_EQ(ctx->storage_status, kCatalogIoBase + EIO);
+  EXPECT_EQ(ctx->storage_status, kStatusCatalogIo + EIO);
   reopen();
   EXPECT_EQ(folder.bytes_of("CAT1").size(), before.size());
   EXPECT_EQ(listed_relations(), (std::vector<std::string>{"PARTS"}));

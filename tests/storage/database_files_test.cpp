@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "scratch_folder.h"
+#include "storage/block_buffer.h"
 #include "storage/catalog_records.h"
 #include "storage/record_io.h"
 #include "storage/relation_table.h"
@@ -248,7 +249,7 @@ TEST_F(DatabaseFiles, IoFailuresAreStatusesAndLoseNothing) {
 
   // A catalogue whose header cannot be read is not taken for a new one.
   ctx->direct_units.find(kCatalogUnit)->faults.failing_reads = 1;
-  open("PARTS", kCatalogIoBase + EIO);
+  open("PARTS", kStatusCatalogIo + EIO);
   EXPECT_EQ(ctx->db.open, 0);
   EXPECT_EQ(file_set_bytes("PARTS"), written);
 
@@ -258,15 +259,57 @@ TEST_F(DatabaseFiles, IoFailuresAreStatusesAndLoseNothing) {
   ctx->db.changed = 1;
   ctx->direct_units.find(kDataUnit)->faults.failing_writes = 1;
   ZLOPEN(*ctx, make_name8("OTHER"));
-  EXPECT_EQ(ctx->storage_status, kDataIoBase + EIO);
+  EXPECT_EQ(ctx->storage_status, kStatusDataIo + EIO);
   EXPECT_EQ(ctx->db.open, 0);
   EXPECT_FALSE(folder.exists("OTHER1"));
 
   // A full disk while creating a new database.
   ctx->direct_units.find(kKeyUnit)->faults.capacity_bytes = 0;
-  open("FULL", kKeyIoBase + ENOSPC);
+  open("FULL", kStatusKeyIo + ENOSPC);
   EXPECT_EQ(ctx->db.open, 0);
   EXPECT_EQ(folder.bytes_of("FULL3").size(), 0u);
+}
+
+TEST_F(DatabaseFiles, ClosingWritesTheChangedDataSlotsAndTheDataHeader) {
+  create_database("ROWS");
+  // As the row routines leave them: slot 1 holds record 1 with a row at word
+  // 20, slot 2 a changed record 3, slot 3 an unchanged record 2.
+  ASSERT_EQ(ctx->data_file.slot_record[0], 1);
+  block_words(*ctx, 1)[19] = 0;
+  block_words(*ctx, 1)[20] = 1;
+  block_words(*ctx, 1)[21] = 4242;
+  BLKDEF(*ctx, 2, 1024, 1);
+  BLKDEF(*ctx, 3, 1024, 1);
+  block_words(*ctx, 2)[0] = 3333;
+  block_words(*ctx, 3)[0] = 2222;
+  ctx->data_file.slot_record = {1, 3, 2};
+  ctx->data_file.slot_changed = {1, 1, 0};
+  ctx->data_file.fill_record = 3;
+  ctx->data_file.next_free_word = 50;
+  ctx->db.changed = 1;
+  ZLCLOS(*ctx);
+  ASSERT_EQ(ctx->storage_status, 0);
+
+  const Bytes data = folder.bytes_of("ROWS2");
+  ASSERT_EQ(data.size(), 3u * 4096);
+  EXPECT_EQ(file_word(data, 1024, 1, 12), 3);
+  EXPECT_EQ(file_word(data, 1024, 1, 13), 50);
+  EXPECT_EQ(file_word(data, 1024, 1, 22), 4242);
+  EXPECT_EQ(file_word(data, 1024, 3, 1), 3333);
+  EXPECT_EQ(file_word(data, 1024, 2, 1), 0);  // the unchanged slot is not written
+
+  // Reopened, changed with no slot holding record 1: the header is read,
+  // rebuilt and written around the rows it holds.
+  open("ROWS", 0);
+  EXPECT_EQ(ctx->data_file.fill_record, 3);
+  EXPECT_EQ(ctx->data_file.next_free_word, 50);
+  ctx->data_file.slot_record = {0, 0, 0};
+  ctx->data_file.next_free_word = 60;
+  ctx->db.changed = 1;
+  ZLCLOS(*ctx);
+  const Bytes rewritten = folder.bytes_of("ROWS2");
+  EXPECT_EQ(file_word(rewritten, 1024, 1, 13), 60);
+  EXPECT_EQ(file_word(rewritten, 1024, 1, 22), 4242);
 }
 
 TEST_F(DatabaseFiles, ClosingDeletesTheReloadScratchFile) {
