@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 #include <vector>
 
 #include "context.h"
@@ -25,10 +26,11 @@ Word& write_count_of(Context& ctx, int unit) {
 }
 
 // The host file name of a Name8: trailing blanks removed; empty when the
-// name cannot name a file (all blanks, or a NUL byte inside).
+// name cannot name a file of the working folder (all blanks, a NUL byte, or
+// a '/' that would lead out of the folder).
 std::string host_file_name(const Name8& name) {
   std::string text = name8_trimmed(name);
-  if (text.find('\0') != std::string::npos) return {};
+  if (text.find_first_of(std::string_view("\0/", 2)) != std::string::npos) return {};
   return text;
 }
 

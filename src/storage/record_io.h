@@ -11,7 +11,8 @@
 //      kIosEndOfFile when a record lies (partly) beyond the end of the file,
 //      kIosBadRequest for a unit that is not connected, a record number
 //      below 1, a word count outside 0..LENW or beyond the buffer, or a file
-//      name that is empty or holds a NUL byte.
+//      name that is empty or holds a NUL byte or a '/'.
+//  - Files are resolved in the working folder, and only there.
 //    The catalogue, data and key routines add 2100, 2200 or 2300 to it.
 //  - Files are created with mode 0600: the catalogue holds passwords.
 //  - A write always replaces the whole record: words N+1..LENW are written

@@ -169,6 +169,10 @@ TEST_F(RecordIo, RequestsOutsideTheUnitAreRefused) {
   with_nul.w[0] = make_word("A") & 0xFF;  // "A" then a NUL byte
   RIOOPN(*ctx, with_nul, kUnit, kLenw, ios);
   EXPECT_EQ(ios, kIosBadRequest) << "NUL in the name";
+  RIOOPN(*ctx, make_name8("/TMP/X1"), kUnit, kLenw, ios);
+  EXPECT_EQ(ios, kIosBadRequest) << "a name leading out of the working folder";
+  RIOOPN(*ctx, make_name8("../X1"), kUnit, kLenw, ios);
+  EXPECT_EQ(ios, kIosBadRequest) << "a name leading out of the working folder";
 }
 
 TEST_F(RecordIo, OpenCreatesPrivateFilesAndKeepsExistingContent) {
