@@ -258,6 +258,40 @@ TEST_F(Catalog, AnUnreadableCataloguePageIsReportedAndNotReplaced) {
   EXPECT_EQ(listed_relations(), (std::vector<std::string>{"PARTS"}));
 }
 
+TEST_F(Catalog, DamagedPageLinksAndCountersNeitherHangNorCrash) {
+  for (int number = 1; number <= 73; ++number) add_relation(relation_name(number));
+  reopen();
+  ZLCLOS(*ctx);
+  const auto patch_word = [&](int rec, int index, Word value) {
+    std::vector<unsigned char> bytes = folder.bytes_of("CAT1");
+    const std::size_t at = (static_cast<std::size_t>(rec - 1) * 1024 + (index - 1)) * 4;
+    for (int byte = 0; byte < 4; ++byte) {
+      bytes[at + static_cast<std::size_t>(byte)] =
+          static_cast<unsigned char>(static_cast<std::uint32_t>(value) >> (8 * byte));
+    }
+    folder.write_bytes("CAT1", bytes);
+  };
+  // A page link back to its own page, and one far beyond the file: the walk
+  // ends at the end of the page instead of looping or growing the file.
+  for (Word link : {Word{74}, Word{2147483647}}) {
+    patch_word(2, 1, link);
+    ZLOPEN(*ctx, make_name8("CAT"));
+    ASSERT_EQ(ctx->storage_status, 0);
+    EXPECT_EQ(LOCREL(*ctx, make_name8("NOWHERE")), 1) << "link " << link;
+    EXPECT_EQ(listed_relations().size(), 73u);
+    ZLCLOS(*ctx);
+  }
+  // Header counters no file written by the system holds.
+  for (int word : {11, 12, 13}) {
+    const std::vector<unsigned char> good = folder.bytes_of("CAT1");
+    patch_word(1, word, 0);
+    ZLOPEN(*ctx, make_name8("CAT"));
+    EXPECT_EQ(ctx->storage_status, kStatusNotADatabase) << "header word " << word;
+    EXPECT_EQ(ctx->db.open, 0);
+    folder.write_bytes("CAT1", good);
+  }
+}
+
 TEST_F(Catalog, ChkrelShowsRelationsTheUserMayModifyAndNeverTheRuleRelations) {
   add_relation("OPEN");
   add_relation("LOCKED", "NONE", "SECRET");

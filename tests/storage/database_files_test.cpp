@@ -242,6 +242,34 @@ TEST_F(DatabaseFiles, FilesThatEndEarlyAreRefusedAndNotOverwritten) {
   }
 }
 
+TEST_F(DatabaseFiles, HeaderCountersOutsideWhatTheSystemWritesAreRefused) {
+  create_database("COUNT");
+  ZLCLOS(*ctx);
+  struct Case {
+    const char* file;
+    int word;
+    Word value;
+  };
+  const Case cases[] = {
+      {"COUNT2", 11, 512}, {"COUNT2", 12, 0}, {"COUNT2", 13, 1026}, {"COUNT2", 13, -5},
+      {"COUNT3", 11, 125}, {"COUNT3", 12, 1}, {"COUNT3", 13, -1},
+  };
+  for (const Case& c : cases) {
+    const Bytes good = folder.bytes_of(c.file);
+    Bytes bad = good;
+    const std::size_t at = static_cast<std::size_t>(c.word - 1) * 4;
+    for (int byte = 0; byte < 4; ++byte) {
+      bad[at + static_cast<std::size_t>(byte)] =
+          static_cast<unsigned char>(static_cast<std::uint32_t>(c.value) >> (8 * byte));
+    }
+    folder.write_bytes(c.file, bad);
+    open("COUNT", kStatusIncompatibleFiles);
+    EXPECT_EQ(ctx->db.open, 0) << c.file << " word " << c.word;
+    folder.write_bytes(c.file, good);
+  }
+  open("COUNT", 0);
+}
+
 TEST_F(DatabaseFiles, IoFailuresAreStatusesAndLoseNothing) {
   create_database("PARTS");
   ZLCLOS(*ctx);
