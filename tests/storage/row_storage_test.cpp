@@ -8,6 +8,8 @@
 
 #include "context.h"
 #include "storage/block_buffer.h"
+#include "storage/database_files.h"
+#include "storage/key_index.h"
 #include "storage/record_io.h"
 
 namespace zel {
@@ -398,6 +400,68 @@ TEST(RowStorage, PtrsFindsTheNextEntryWithBothPairWords) {
   entry = 3;
   PTRS(v3, v4, entry, 50, std::span<const Word>(table).first(21), v6, v7);
   EXPECT_EQ(entry, 0);
+}
+
+}  // namespace
+}  // namespace zel
+
+namespace zel {
+namespace {
+
+// A database opened through the file set as DEFINE leaves it: the files
+// exist and the database is open.
+std::unique_ptr<Context> open_database(const fs::path& folder, const char* name, Word expected) {
+  auto ctx = std::make_unique<Context>(std::make_unique<StringConsole>(""), folder);
+  ctx->platform.fixed_now = DateTime{2026, 12, 12, 10, 30, 0};
+  ZLOPEN(*ctx, make_name8(name));
+  EXPECT_EQ(ctx->storage_status, expected);
+  ctx->db.open = 1;
+  ctx->storage_status = 0;
+  return ctx;
+}
+
+TEST(RowStorage, RowsAndKeyNodesSurviveClosingAndReopeningTheDatabase) {
+  ScratchFolder folder;
+  auto ctx = open_database(folder.path(), "TRIP", 15);
+  // Two relations interleaved over records 1 and 2: A's rows take 302
+  // words, B's 3.
+  Word last_a = 0, last_b = 0, root = 0;
+  std::vector<Word> ids_a, ids_b;
+  for (Word r = 0; r < 5; ++r) {
+    ids_a.push_back(add_row(*ctx, last_a, row_of(r * 1000, 300)));
+    ids_b.push_back(add_row(*ctx, last_b, row_of(r, 1)));
+  }
+  EXPECT_EQ(ids_a, (std::vector<Word>{2000001, 32500001, 63000001, 100002, 30600002}));
+  EXPECT_EQ(ids_b[0], 32200001);
+  DELDAT(*ctx, 1, ids_a[2]);
+  DELDAT(*ctx, 1, ids_a[4]);
+  PUTDAT(*ctx, 1, ids_a[0], row_of(7, 300), 300);
+  BTINIT(*ctx, root);
+  Word kq = 0;
+  BTGET(*ctx, root, kq);
+  key_entry(*ctx, kq, 1)[0] = 42;
+  key_entry(*ctx, kq, 2)[0] = kKeyEndWord;
+  BTPUT(*ctx, root);
+  ASSERT_EQ(ctx->storage_status, 0);
+  const DataFileState before = ctx->data_file;
+  ZLCLOS(*ctx);
+  ASSERT_EQ(ctx->storage_status, 0);
+  ctx.reset();
+
+  ctx = open_database(folder.path(), "TRIP", 0);
+  EXPECT_EQ(ctx->data_file.fill_record, before.fill_record);
+  EXPECT_EQ(ctx->data_file.next_free_word, before.next_free_word);
+  EXPECT_EQ(walk(*ctx, ids_a[0]), (std::vector<WalkedRow>{{ids_a[0], row_of(7, 300)},
+                                                          {ids_a[1], row_of(1000, 300)},
+                                                          {ids_a[3], row_of(3000, 300)}}));
+  EXPECT_EQ(walk(*ctx, ids_b[0]).size(), 5u);
+  BTGET(*ctx, root, kq);
+  EXPECT_EQ(key_entry(*ctx, kq, 1)[0], 42);
+  EXPECT_EQ(key_entry(*ctx, kq, 2)[0], kKeyEndWord);
+  EXPECT_EQ(ctx->key_file.next_node, root + 1);
+
+  // Appending after the reopen goes on where the file left off.
+  EXPECT_EQ(add_row(*ctx, last_a, row_of(9, 300)), 61100002);
 }
 
 }  // namespace
