@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -289,6 +290,43 @@ TEST_F(Catalog, DamagedPageLinksAndCountersNeitherHangNorCrash) {
     EXPECT_EQ(ctx->storage_status, kStatusNotADatabase) << "header word " << word;
     EXPECT_EQ(ctx->db.open, 0);
     folder.write_bytes("CAT1", good);
+  }
+}
+
+TEST_F(Catalog, CataloguePagesOfRandomWordsAreReadSafely) {
+  add_relation("PARTS");
+  add_attributes("PARTS", {"NAME", "PRICE"});
+  add_relation("ORDERS");
+  add_attributes("ORDERS", {"NAME", "QTY"});
+  reopen();
+  ZLCLOS(*ctx);
+  const std::vector<unsigned char> good = folder.bytes_of("CAT1");
+  std::uint32_t seed = 12345;
+  const auto next_random = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  for (int round = 0; round < 40; ++round) {
+    std::vector<unsigned char> bad = good;
+    // Pages 2 and 3 only: a damaged header is refused at open.
+    for (int flip = 0; flip < 30; ++flip) {
+      const std::size_t at = 4096 + next_random() % (2 * 4096);
+      bad[at] = static_cast<unsigned char>(next_random());
+    }
+    folder.write_bytes("CAT1", bad);
+    ZLOPEN(*ctx, make_name8("CAT"));
+    ASSERT_EQ(ctx->storage_status, 0);
+    listed_relations();
+    for (const char* relation : {"PARTS", "ORDERS", ""}) {
+      if (LOCATT(*ctx, make_name8(relation[0] ? "" : "NAME"), make_name8(relation)) == 0) {
+        remaining_attributes();
+      }
+    }
+    ZLCLOS(*ctx);
+    const std::vector<unsigned char> after = folder.bytes_of("CAT1");
+    ASSERT_GE(after.size(), 4096u);
+    EXPECT_TRUE(std::equal(good.begin(), good.begin() + 4096, after.begin()))
+        << "round " << round << ": a read-only session changed the header";
   }
 }
 
