@@ -1,0 +1,180 @@
+// SELECT as a user sees it, beside the sqlite3 command on the same rows.
+//
+// Set-up (not timed): the zel program defines a relation ITEMS (ID INTEGER,
+// NAME TEXT 8, PRICE REAL, QTY INTEGER, CODE TEXT 4) and loads it from a data
+// file through INPUT; sqlite3 imports the same rows as CSV into a table of
+// the same columns. Timed, each as a whole process:
+//   - a report of every attribute of the rows with QTY above 400, written to
+//     a file (SELECT ALL FROM ITEMS WHERE QTY GT 400 against
+//     SELECT * FROM items WHERE qty > 400);
+//   - a scan for a text that no name contains (WHERE NAME EQS "AB" against
+//     WHERE instr(name, 'AB') > 0).
+// Prints the times and the ratios zel / sqlite3 (target: at most 1.0).
+//
+// ZEL_BENCH_ROWS sets the number of rows (default 1,000,000).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+long rows_wanted() {
+  const char* text = std::getenv("ZEL_BENCH_ROWS");
+  const long rows = text ? std::atol(text) : 1000000;
+  return rows > 0 ? rows : 1000000;
+}
+
+// Row K as a zel data record and as a CSV line.
+struct RowText {
+  char zel[64];
+  char csv[64];
+};
+
+RowText row_text(long k) {
+  RowText row;
+  const long cents = (k * 37) % 100000;
+  const long qty = (k * 7) % 1000;
+  const long code = (k * 13) % 1000;
+  std::snprintf(row.zel, sizeof row.zel, "%ld N%07ld %ld.%02ld %ld C%03ld", k + 1, k % 10000000,
+                cents / 100, cents % 100, qty, code);
+  std::snprintf(row.csv, sizeof row.csv, "%ld,N%07ld,%ld.%02ld,%ld,C%03ld", k + 1, k % 10000000,
+                cents / 100, cents % 100, qty, code);
+  return row;
+}
+
+void write_inputs(const fs::path& dir, long rows) {
+  std::ofstream define(dir / "define.zel");
+  define << "DEFINE BENCH\nOWNER BOSS\nATTRIBUTES\nID INTEGER\nNAME TEXT 8\nPRICE REAL\n"
+            "QTY INTEGER\nCODE TEXT 4\nRELATIONS\nITEMS WITH ID NAME PRICE QTY CODE\nEND\n"
+            "INPUT ROWS\nEXIT\n";
+  std::ofstream data(dir / "ROWS");
+  std::ofstream csv(dir / "rows.csv");
+  data << "LOAD ITEMS\n";
+  for (long k = 0; k < rows; ++k) {
+    const RowText row = row_text(k);
+    data << row.zel << '\n';
+    csv << row.csv << '\n';
+  }
+  data << "END\n";
+  std::ofstream import(dir / "import.sql");
+  import << "CREATE TABLE items(id INTEGER, name TEXT, price REAL, qty INTEGER, code TEXT);\n"
+            ".mode csv\n.import rows.csv items\n";
+
+  std::ofstream select(dir / "select.zel");
+  select << "OPEN BENCH\nUSER BOSS\nOUTPUT REPORT\nSELECT ALL FROM ITEMS WHERE QTY GT 400\nEXIT\n";
+  std::ofstream select_sql(dir / "select.sql");
+  select_sql << ".output report.txt\nSELECT * FROM items WHERE qty > 400;\n";
+
+  std::ofstream scan(dir / "scan.zel");
+  scan << "OPEN BENCH\nUSER BOSS\nOUTPUT SCAN\nSELECT ID NAME FROM ITEMS WHERE NAME EQS \"AB\"\n"
+          "EXIT\n";
+  std::ofstream scan_sql(dir / "scan.sql");
+  scan_sql << ".output scan.txt\nSELECT id, name FROM items WHERE instr(name, 'AB') > 0;\n";
+}
+
+// Runs COMMAND through the shell; seconds taken, or a negative value when it
+// failed.
+double timed_run(const std::string& command) {
+  const auto start = std::chrono::steady_clock::now();
+  const int status = std::system(command.c_str());
+  const auto end = std::chrono::steady_clock::now();
+  if (status != 0) return -1.0;
+  return std::chrono::duration<double>(end - start).count();
+}
+
+bool sqlite3_available() {
+  return std::system("command -v sqlite3 >/dev/null 2>&1") == 0;
+}
+
+// The database and the sqlite3 table, made once for all benchmarks.
+class Fixture {
+ public:
+  Fixture() : dir_(fs::temp_directory_path() / ("zel_bench_select_" + std::to_string(getpid()))) {
+    fs::create_directories(dir_);
+    rows_ = rows_wanted();
+    write_inputs(dir_, rows_);
+    zel_ready_ = run_zel("define.zel", "define.out") >= 0;
+    sqlite_ready_ = sqlite3_available() && run_sqlite("import.sql") >= 0;
+  }
+  ~Fixture() {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  double run_zel(const std::string& script, const std::string& out) const {
+    return timed_run(cd() + "ZEL_NOW='2026-12-12 10:00:00' '" ZEL_BINARY "' < " + script + " > " +
+                     out + " 2>&1");
+  }
+  double run_sqlite(const std::string& script) const {
+    return timed_run(cd() + "sqlite3 bench.db < " + script + " > /dev/null 2>&1");
+  }
+
+  long rows() const { return rows_; }
+  bool zel_ready() const { return zel_ready_; }
+  bool sqlite_ready() const { return sqlite_ready_; }
+
+ private:
+  std::string cd() const { return "cd '" + dir_.string() + "' && "; }
+
+  fs::path dir_;
+  long rows_ = 0;
+  bool zel_ready_ = false;
+  bool sqlite_ready_ = false;
+};
+
+Fixture& fixture() {
+  static Fixture made;
+  return made;
+}
+
+void compare(benchmark::State& state, const char* what, const std::string& zel_script,
+             const std::string& sql_script) {
+  Fixture& f = fixture();
+  if (!f.zel_ready()) {
+    state.SkipWithError("the zel program could not load the rows");
+    return;
+  }
+  double zel_seconds = 0.0;
+  double sqlite_seconds = -1.0;
+  for (auto _ : state) {
+    zel_seconds = f.run_zel(zel_script, "select.out");
+    if (zel_seconds < 0) {
+      state.SkipWithError("the zel program failed");
+      return;
+    }
+    state.SetIterationTime(zel_seconds);
+    if (f.sqlite_ready()) sqlite_seconds = f.run_sqlite(sql_script);
+  }
+  std::cout << what << " over " << f.rows() << " rows: zel " << zel_seconds << " s";
+  if (sqlite_seconds > 0) {
+    std::cout << ", sqlite3 " << sqlite_seconds << " s, ratio zel / sqlite3 "
+              << zel_seconds / sqlite_seconds << " (target <= 1.0)\n";
+    state.counters["sqlite3_s"] = sqlite_seconds;
+    state.counters["ratio"] = zel_seconds / sqlite_seconds;
+  } else {
+    std::cout << "; sqlite3 is not available (or failed): no comparison\n";
+  }
+  state.counters["zel_s"] = zel_seconds;
+}
+
+void BM_SelectAllWhereToFile(benchmark::State& state) {
+  compare(state, "SELECT ALL ... WHERE QTY GT 400 to a file", "select.zel", "select.sql");
+}
+
+void BM_SelectScanText(benchmark::State& state) {
+  compare(state, "SELECT ... WHERE NAME EQS \"AB\" (a full scan)", "scan.zel", "scan.sql");
+}
+
+BENCHMARK(BM_SelectAllWhereToFile)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_SelectScanText)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+}  // namespace
