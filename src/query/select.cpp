@@ -597,6 +597,8 @@ void run_query_command(Context& ctx, QueryCommand command) {
   }
   if (!probe_first_row(ctx)) return;
   if (command == QueryCommand::kCompute) return run_compute(ctx);
+  // TALLY takes its sort list from collect_sort_keys below once it is built.
+  if (command == QueryCommand::kTally) return run_tally(ctx);
 
   const int item_count = LXITEM(ctx);
   int first_key = 0;
