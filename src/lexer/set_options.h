@@ -13,10 +13,26 @@ struct Context;
 
 // LXSET(OPTION, VALUE): OPTION is one of the words "ECHO", "PROM", "INPT",
 // "OTPT", "DOLL", "SEMI", "COMM", "BLAN", "PLUS", "QUOT", "PRES"; any other is
-// ignored. VALUE is "ON"/"OFF" for ECHO, a prompt text for PROM, a unit number
-// (as a Word) for INPT and OTPT, a character (or "-0-" to switch it off) for
-// the characters.
+// ignored.
+//   ECHO  VALUE "ON" or "OFF" (any other value changes nothing)
+//   PROM  the current prompt becomes the previous one; the current prompt is
+//         the first 2 characters of VALUE
+//   PRES  the current and the previous prompt change places (when there is a
+//         previous one)
+//   INPT, OTPT  the lexer's input unit, message unit (0 = no messages)
+//   DOLL, SEMI  the record separators; COMM the comma separator; BLAN the
+//         blank separator; PLUS the continuation mark; QUOT the quote: the
+//         first character of VALUE, or "-0-" to switch the character off.
 void LXSET(Context& ctx, Word option, Word value);
+
+// LXUSET: when LINE (NCHAR characters) has the shape of an option line
+// (13 to 18 characters, "*(SET " ... ")") it is applied and true returned; the
+// line is then consumed whether or not its content was recognised (a
+// warning is written when it was not). False for any other line.
+//   *(SET ECHO ON)  *(SET ECHO OFF)   the echo
+//   *(SET name=c)   *(SET name=NULL)  name COMMA, DOLLAR, BLANK, QUOTES or
+//                   SEMI sets that separator, PLUS the plus sign of numbers.
+[[nodiscard]] bool LXUSET(Context& ctx, std::string_view line);
 
 // The current prompt (2 characters).
 std::string_view current_prompt(const Context& ctx);

@@ -1,0 +1,50 @@
+// The generation options, expanded while a record is read:
+//   *N   the next N items are copied from the same positions of the previous
+//        record ("*" alone is *1), ** copies all its remaining items;
+//   *=N  the last item is repeated N times, each time adding the optional
+//        increment (*=N+D, *=N-D);
+//   *+N  (first item only) a generation record: the items after it give one
+//        increment for each item of the previous record (LXGENS), and the next
+//        N records (LXGENR) are the previous record plus 1, 2, ... N times the
+//        increments.
+// Each routine returns 0 or a fault code of the record scanner.
+#pragma once
+
+#include "lexer/lexer_records.h"
+
+namespace zel {
+
+struct Context;
+
+inline constexpr Word kFaultCopyPastPrevious = 1;
+inline constexpr Word kFaultCopyNothing = 2;
+inline constexpr Word kFaultRepeatFirst = 4;
+inline constexpr Word kFaultGenerateNotFirst = 5;
+inline constexpr Word kFaultRepeatCount = 6;
+inline constexpr Word kFaultRepeatType = 8;
+inline constexpr Word kFaultGenerationCount = 21;
+inline constexpr Word kFaultGenerationType = 22;
+inline constexpr Word kFaultGenerationItem = 25;
+
+// *N or ** in an ordinary record: copies items of the previous record.
+[[nodiscard]] Word expand_copy_option(Context& ctx, const ItemScanState& item);
+// *=N in an ordinary record: repeats the last item.
+[[nodiscard]] Word expand_repeat_option(Context& ctx, const ItemScanState& item);
+
+// Starts reading a generation record that asks for RECORDS records; all
+// increments are 0.
+void start_generation_record(Context& ctx, Word records);
+// LXGENS: takes one item of a generation record as the increment(s) of the
+// next item(s) of the previous record.
+[[nodiscard]] Word LXGENS(Context& ctx, const ItemScanState& item);
+// Ends a generation record that was read without fault: the current record
+// becomes the previous record and the requested records are pending. False
+// when it asks for no record at all.
+bool finish_generation_record(Context& ctx);
+// Drops a generation record that had a fault: nothing is generated.
+void cancel_generation(Context& ctx);
+
+// LXGENR: the next generated record, made in place in the ItemTable.
+void LXGENR(Context& ctx);
+
+}  // namespace zel

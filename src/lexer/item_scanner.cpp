@@ -1,0 +1,334 @@
+#include "lexer/item_scanner.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+#include "context.h"
+
+namespace zel {
+
+namespace {
+
+bool is(Word special, char c) {
+  return char_word(c) == special;
+}
+
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+enum class TokenKind { kEnd, kComma, kSeparator, kWord, kSingle, kQuoted, kComment };
+
+struct Token {
+  TokenKind kind = TokenKind::kEnd;
+  int first = 0;  // the item's characters (for a quoted text, without its quotes)
+  int last = 0;
+  int next = 0;  // where the following token starts
+  OpenKind open_after = OpenKind::kNone;
+};
+
+// Reads a quoted text from START (just after the opening quote, or the start
+// of a line that continues one). Two quotes in a row stand for one.
+Token scan_quoted(const LexerConstants& k, const InputLine& line, int start, int n) {
+  Token token{TokenKind::kQuoted, start, n, n + 1, OpenKind::kQuote};
+  int pos = start;
+  while (pos <= n) {
+    if (is(k.quote, line.chars[pos - 1])) {
+      if (pos < n && is(k.quote, line.chars[pos])) {
+        pos += 2;
+        continue;
+      }
+      token.last = pos - 1;
+      token.next = pos + 1;
+      token.open_after = OpenKind::kNone;
+      return token;
+    }
+    ++pos;
+  }
+  return token;
+}
+
+Token scan_comment(const InputLine& line, int start, int n, OpenKind kind) {
+  const char close = kind == OpenKind::kCommentParen ? ')' : '/';
+  for (int pos = start; pos <= n; ++pos) {
+    if (line.chars[pos - 1] == close) return {TokenKind::kComment, 0, 0, pos + 1, OpenKind::kNone};
+  }
+  return {TokenKind::kComment, 0, 0, n + 1, kind};
+}
+
+bool ends_word(const LexerConstants& k, char c) {
+  return is(k.blank, c) || is(k.comma, c) || c == '(' || c == ')' || is(k.dollar, c) ||
+         is(k.semicolon, c);
+}
+
+// The next token of LINE (positions POS..N) when OPEN is what is open at POS.
+Token next_token(const LexerConstants& k, const InputLine& line, int pos, int n, OpenKind open) {
+  if (pos > n) return {TokenKind::kEnd, 0, 0, n + 1, open};
+  if (open == OpenKind::kQuote) return scan_quoted(k, line, pos, n);
+  if (open != OpenKind::kNone) return scan_comment(line, pos, n, open);
+  while (pos <= n && is(k.blank, line.chars[pos - 1])) ++pos;
+  if (pos > n) return {TokenKind::kEnd, 0, 0, n + 1, OpenKind::kNone};
+  const char c = line.chars[pos - 1];
+  if (is(k.comma, c)) return {TokenKind::kComma, pos, pos, pos + 1, OpenKind::kNone};
+  if (is(k.dollar, c) || is(k.semicolon, c)) {
+    return {TokenKind::kSeparator, pos, pos, pos + 1, OpenKind::kNone};
+  }
+  if (c == '=' || c == '(' || c == ')') {
+    return {TokenKind::kSingle, pos, pos, pos + 1, OpenKind::kNone};
+  }
+  if (c == '*' && pos < n) {
+    const char after = line.chars[pos];
+    if (after == '(') return scan_comment(line, pos + 2, n, OpenKind::kCommentParen);
+    if (after == '/') return scan_comment(line, pos + 2, n, OpenKind::kCommentSlash);
+  }
+  if (is(k.quote, c)) return scan_quoted(k, line, pos + 1, n);
+  int end = pos;
+  while (end <= n) {
+    const char ch = line.chars[end - 1];
+    if (ends_word(k, ch)) break;
+    // "*=3" is one item, "A=B" three.
+    if (ch == '=' && !(end == pos + 1 && c == '*')) break;
+    ++end;
+  }
+  return {TokenKind::kWord, pos, end - 1, end, OpenKind::kNone};
+}
+
+// Accepts an optional sign and digits; VALUE in 64 bits, false past 32 bits.
+bool parse_signed_digits(const LexerConstants& k, std::string_view s, std::int64_t& value) {
+  std::size_t pos = 0;
+  bool negative = false;
+  if (!s.empty() && (is(k.plus, s[0]) || is(k.minus, s[0]))) {
+    negative = is(k.minus, s[0]);
+    pos = 1;
+  }
+  if (pos >= s.size()) return false;
+  std::int64_t magnitude = 0;
+  for (; pos < s.size(); ++pos) {
+    if (!is_digit(s[pos])) return false;
+    magnitude = magnitude * 10 + (s[pos] - '0');
+    if (magnitude > 2147483648LL) return false;
+  }
+  value = negative ? -magnitude : magnitude;
+  return value >= INT32_MIN && value <= INT32_MAX;
+}
+
+// The generation options: "*", "**", "*N", "*=N[+-increment]", "*+N".
+bool classify_generation_option(const LexerConstants& k, std::string_view s, ItemScanState& item) {
+  if (s.empty() || s[0] != '*') return false;
+  item.increment_type = kTypeNull;
+  item.increment_int = 0;
+  item.increment_real = 0.0f;
+  if (s.size() == 1) {
+    item.type = kTypeCopyN;
+    item.int_value = 1;
+    return true;
+  }
+  if (s == "**") {
+    item.type = kTypeCopyAll;
+    return true;
+  }
+  const std::string_view rest = s.substr(1);
+  std::int64_t n = 0;
+  if (is_digit(rest[0])) {
+    if (!parse_signed_digits(k, rest, n)) return false;
+    item.type = kTypeCopyN;
+    item.int_value = static_cast<Word>(n);
+    return true;
+  }
+  if (rest[0] == '+') {
+    if (!parse_signed_digits(k, rest.substr(1), n)) return false;
+    item.type = kTypeGenerate;
+    item.int_value = static_cast<Word>(n);
+    return true;
+  }
+  if (rest[0] != '=') return false;
+  // *=N: N an integer with an optional sign, then an optional signed increment.
+  const std::string_view body = rest.substr(1);
+  std::size_t digits_end = 0;
+  if (digits_end < body.size() && (is(k.plus, body[0]) || is(k.minus, body[0]))) ++digits_end;
+  while (digits_end < body.size() && is_digit(body[digits_end])) ++digits_end;
+  if (!parse_signed_digits(k, body.substr(0, digits_end), n)) return false;
+  const std::string_view increment = body.substr(digits_end);
+  if (!increment.empty()) {
+    if (!is(k.plus, increment[0]) && !is(k.minus, increment[0])) return false;
+    Word int_increment = 0;
+    float real_increment = 0.0f;
+    if (LXGETI(k, increment, int_increment)) {
+      item.increment_type = kTypeInt;
+      item.increment_int = int_increment;
+    } else if (LXGETR(k, increment, real_increment)) {
+      item.increment_type = kTypeReal;
+      item.increment_real = real_increment;
+    } else {
+      return false;
+    }
+  }
+  item.type = kTypeRepeat;
+  item.int_value = static_cast<Word>(n);
+  return true;
+}
+
+void classify_word(const LexerConstants& k, std::string_view s, ItemScanState& item) {
+  item.int_value = 0;
+  item.real_value = 0.0f;
+  Word int_value = 0;
+  float real_value = 0.0f;
+  if (LXGETI(k, s, int_value)) {
+    item.type = kTypeInt;
+    item.int_value = int_value;
+  } else if (LXGETR(k, s, real_value)) {
+    item.type = kTypeReal;
+    item.real_value = real_value;
+  } else if (!classify_generation_option(k, s, item)) {
+    item.type = kTypeText;
+  }
+}
+
+std::string_view chars_of(const InputLine& line, int first, int last) {
+  if (last < first) return {};
+  return std::string_view(line.chars.data() + first - 1,
+                          static_cast<std::size_t>(last - first + 1));
+}
+
+}  // namespace
+
+RecordEnd LXEND(const Context& ctx, const InputLine& line, OpenKind open) {
+  const LexerConstants& k = ctx.lexer_constants;
+  const int n = line.length;
+  int pos = 1;
+  while (pos <= n) {
+    const Token token = next_token(k, line, pos, n, open);
+    if (token.kind == TokenKind::kSeparator) {
+      RecordEnd end;
+      end.length = token.first - 1;
+      end.used = token.first < n ? token.first : 0;
+      return end;
+    }
+    if (token.kind == TokenKind::kEnd) break;
+    open = token.open_after;
+    pos = token.next;
+  }
+  RecordEnd end;
+  end.length = n;
+  end.open_after = open;
+  if (n > 0 && is(k.continuation, line.chars[n - 1])) {
+    end.length = n - 1;
+    end.continues = true;
+  }
+  if (open != OpenKind::kNone) end.continues = true;
+  return end;
+}
+
+int LXNEXI(Context& ctx, const InputLine& line, int ipos, int nchar) {
+  const LexerConstants& k = ctx.lexer_constants;
+  ItemScanState& item = ctx.item_scan;
+  nchar = std::min(nchar, static_cast<int>(line.length));
+  int pos = ipos;
+  while (true) {
+    const bool continuing = item.open == OpenKind::kQuote;
+    const Token token = next_token(k, line, pos, nchar, item.open);
+    item.open = token.open_after;
+    item.continues_open_text = false;
+    item.quoted = false;
+    switch (token.kind) {
+      case TokenKind::kEnd:
+      case TokenKind::kSeparator:
+        item.first = 0;
+        return nchar + 1;
+      case TokenKind::kComment:
+        pos = token.next;
+        continue;
+      case TokenKind::kComma:
+        if (!item.comma_pending) {
+          item.comma_pending = true;
+          pos = token.next;
+          continue;
+        }
+        item.first = token.first;
+        item.last = token.first;
+        item.type = kTypeNull;
+        item.int_value = 0;
+        item.real_value = 0.0f;
+        return token.next;
+      case TokenKind::kQuoted:
+        item.comma_pending = false;
+        item.first = token.first;
+        item.last = token.last;
+        item.type = kTypeText;
+        item.int_value = 0;
+        item.real_value = 0.0f;
+        item.quoted = true;
+        item.continues_open_text = continuing;
+        return token.next;
+      case TokenKind::kSingle:
+      case TokenKind::kWord:
+        item.comma_pending = false;
+        item.first = token.first;
+        item.last = token.last;
+        classify_word(k, chars_of(line, token.first, token.last), item);
+        return token.next;
+    }
+  }
+}
+
+bool LXGETI(const LexerConstants& constants, std::string_view item, Word& value) {
+  std::int64_t parsed = 0;
+  if (!parse_signed_digits(constants, item, parsed)) return false;
+  value = static_cast<Word>(parsed);
+  return true;
+}
+
+bool LXGETR(const LexerConstants& constants, std::string_view item, float& value) {
+  if (item.size() < 2) return false;
+  std::string normal;  // the item in the host's notation, for the conversion
+  std::size_t pos = 0;
+  if (is(constants.plus, item[0]) || is(constants.minus, item[0])) {
+    normal.push_back(is(constants.minus, item[0]) ? '-' : '+');
+    pos = 1;
+  }
+  int mantissa_digits = 0;
+  bool point = false;
+  for (; pos < item.size(); ++pos) {
+    const char c = item[pos];
+    if (is_digit(c)) {
+      ++mantissa_digits;
+    } else if (is(constants.decimal_point, c) && !point) {
+      point = true;
+    } else {
+      break;
+    }
+    normal.push_back(c == '.' || is(constants.decimal_point, c) ? '.' : c);
+  }
+  if (mantissa_digits == 0) return false;
+  bool exponent = false;
+  if (pos < item.size()) {
+    if (!is(constants.letter_e, item[pos])) return false;
+    exponent = true;
+    normal.push_back('e');
+    ++pos;
+    if (pos < item.size() && (is(constants.plus, item[pos]) || is(constants.minus, item[pos]))) {
+      normal.push_back(is(constants.minus, item[pos]) ? '-' : '+');
+      ++pos;
+    }
+    int exponent_value = 0;
+    int exponent_digits = 0;
+    for (; pos < item.size(); ++pos) {
+      if (!is_digit(item[pos])) return false;
+      ++exponent_digits;
+      exponent_value = std::min(exponent_value * 10 + (item[pos] - '0'), 1000);
+      normal.push_back(item[pos]);
+    }
+    if (exponent_digits == 0 || exponent_value > 38) return false;
+  }
+  if (!point && !exponent) return false;
+  const double parsed = std::strtod(normal.c_str(), nullptr);
+  if (!std::isfinite(parsed) || std::fabs(parsed) > std::numeric_limits<float>::max()) return false;
+  value = static_cast<float>(parsed);
+  return true;
+}
+
+}  // namespace zel
