@@ -1,5 +1,6 @@
 #include "query/number_text.h"
 
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -20,10 +21,27 @@ constexpr long double kNoLongerWritable = 1e9L;
 // 10^k, exact for 0 <= k <= 27 in extended precision and correctly rounded
 // for small negative k, so that comparisons with REAL values are decided as
 // in exact arithmetic.
-long double power_of_ten(int k) {
+constexpr long double compute_power_of_ten(int k) {
   long double p = 1.0L;
-  for (int n = std::abs(k); n > 0; --n) p *= 10.0L;
+  for (int n = k < 0 ? -k : k; n > 0; --n) p *= 10.0L;
   return k < 0 ? 1.0L / p : p;
+}
+
+// The powers that REAL values and report widths need, computed at compile time.
+constexpr int kTabledPowers = 64;
+struct PowersOfTen {
+  std::array<long double, 2 * kTabledPowers + 1> value{};
+  constexpr PowersOfTen() {
+    for (int k = -kTabledPowers; k <= kTabledPowers; ++k) {
+      value[k + kTabledPowers] = compute_power_of_ten(k);
+    }
+  }
+};
+
+long double power_of_ten(int k) {
+  static constexpr PowersOfTen powers;
+  if (k < -kTabledPowers || k > kTabledPowers) return compute_power_of_ten(k);
+  return powers.value[k + kTabledPowers];
 }
 
 void fill_with_asterisks(std::span<Word> text, int start, int width) {
@@ -120,8 +138,11 @@ int IEXP(float x) {
   if (x == 0) return kZeroExponent;
   if (!std::isfinite(x)) return kBeyondAnyReal;
   const long double magnitude = std::fabs(static_cast<long double>(x));
-  // The logarithm only gives the first guess; the powers of ten settle it.
-  int e = static_cast<int>(std::floor(std::log10(static_cast<double>(x < 0 ? -x : x)))) + 1;
+  // The binary exponent gives a first guess (log10 2 ~ 0.30103); the powers
+  // of ten settle it.
+  int binary_exponent = 0;
+  std::frexp(x, &binary_exponent);
+  int e = static_cast<int>(std::floor(binary_exponent * 0.30103));
   while (magnitude >= power_of_ten(e)) ++e;
   while (magnitude < power_of_ten(e - 1)) --e;
   return e;

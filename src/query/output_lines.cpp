@@ -1,7 +1,9 @@
 #include "query/output_lines.h"
 
 #include <algorithm>
-#include <string>
+#include <array>
+#include <cstdint>
+#include <string_view>
 
 #include "context.h"
 #include "io/units.h"
@@ -11,6 +13,20 @@ namespace zel {
 namespace {
 
 constexpr int kPhysicalLineWords = 33;
+
+// The characters of one physical line, taken from its words (first
+// character in the lowest byte) without building a string on the heap.
+std::string_view physical_line(std::span<const Word> words,
+                               std::array<char, kPhysicalLineWords * kCharsPerWord>& chars) {
+  std::size_t n = 0;
+  for (const Word word : words) {
+    const auto bits = static_cast<std::uint32_t>(word);
+    for (int byte = 0; byte < kCharsPerWord; ++byte) {
+      chars[n++] = static_cast<char>((bits >> (8 * byte)) & 0xFFu);
+    }
+  }
+  return std::string_view(chars.data(), n);
+}
 
 }  // namespace
 
@@ -23,10 +39,11 @@ void SPOUT(Context& ctx, std::span<const Word> line, int nchars) {
     ctx.select_layout.line_written = 0;
     return;
   }
+  std::array<char, kPhysicalLineWords * kCharsPerWord> chars;
   for (int first = 0; first < words; first += kPhysicalLineWords) {
     const int count = std::min(kPhysicalLineWords, words - first);
     write_unit_line(ctx.platform, ctx.units.report_unit,
-                    unpack_text(line.subspan(first, count), count * kCharsPerWord));
+                    physical_line(line.subspan(first, count), chars));
   }
 }
 

@@ -445,7 +445,7 @@ bool write_row(Context& ctx, std::span<const Word> row, Word& lines_on_page) {
   prepare_row(layout, row);
   bool all_done = false;
   while (!all_done) {
-    pack_text("", layout.output_line);
+    std::fill(layout.output_line.begin(), layout.output_line.end(), kBlankWord);
     all_done = true;
     for (int k = 1; k <= layout.column_count; ++k) {
       Word done = 1;
