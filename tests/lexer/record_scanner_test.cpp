@@ -207,5 +207,17 @@ TEST(LineReader, PromptIsShownOnlyAtTheTerminal) {
   EXPECT_EQ(fixture.console->output(), "R>");
 }
 
+TEST(RecordScanner, RecordFromATextKeepsTheRestOfTheInputLine) {
+  LexerFixture fixture("A ; B\n");
+  LXLREC(*fixture.ctx);
+  std::array<Word, 4> text{};
+  pack_text("LOAD PARTS ; IGNORED", text);
+  Word ierr = 0;
+  LXLREC(*fixture.ctx, text, 20, 0, ierr);
+  EXPECT_EQ(testing::describe_record(*fixture.ctx), "TEXT:LOAD TEXT:PARTS");
+  LXLREC(*fixture.ctx);
+  EXPECT_EQ(testing::describe_record(*fixture.ctx), "TEXT:B");
+}
+
 }  // namespace
 }  // namespace zel
