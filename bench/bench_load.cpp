@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -45,11 +46,16 @@ RowText row_text(long k) {
   return row;
 }
 
-void write_inputs(const fs::path& dir, long rows) {
+// EARLIER_RELATIONS relations of the same attributes are defined before
+// ITEMS, so that its attributes lie deep in the AttributeTable.
+void write_inputs(const fs::path& dir, long rows, int earlier_relations) {
   std::ofstream script(dir / "script.zel");
   script << "DEFINE BENCH\nOWNER BOSS\nATTRIBUTES\nID INTEGER\nNAME TEXT 8\nPRICE REAL\n"
-            "QTY INTEGER\nCODE TEXT 4\nRELATIONS\nITEMS WITH ID NAME PRICE QTY CODE\nEND\n"
-            "INPUT ROWS\nEXIT\n";
+            "QTY INTEGER\nCODE TEXT 4\nRELATIONS\n";
+  for (int k = 0; k < earlier_relations; ++k) {
+    script << "X" << k << " WITH ID NAME PRICE QTY CODE\n";
+  }
+  script << "ITEMS WITH ID NAME PRICE QTY CODE\nEND\nINPUT ROWS\nEXIT\n";
   std::ofstream data(dir / "ROWS");
   std::ofstream csv(dir / "rows.csv");
   data << "LOAD ITEMS\n";
@@ -82,7 +88,7 @@ void BM_LoadRowsThroughInput(benchmark::State& state) {
   const long rows = rows_wanted();
   const fs::path dir = fs::temp_directory_path() / ("zel_bench_load_" + std::to_string(getpid()));
   fs::create_directories(dir);
-  write_inputs(dir, rows);
+  write_inputs(dir, rows, 0);
   const std::string cd = "cd '" + dir.string() + "' && ";
   double zel_seconds = 0.0;
   double sqlite_seconds = -1.0;
@@ -118,6 +124,32 @@ void BM_LoadRowsThroughInput(benchmark::State& state) {
   fs::remove_all(dir, ignored);
 }
 
+// The same load into a relation defined after 60 others (300 attributes
+// before its own), a tenth of the rows, without the comparison.
+void BM_LoadIntoALateRelation(benchmark::State& state) {
+  const long rows = std::max(1L, rows_wanted() / 10);
+  const fs::path dir =
+      fs::temp_directory_path() / ("zel_bench_load_late_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  write_inputs(dir, rows, 60);
+  double zel_seconds = 0.0;
+  for (auto _ : state) {
+    zel_seconds = timed_run("cd '" + dir.string() + "' && ZEL_NOW='2026-12-12 10:00:00' '" +
+                            ZEL_BINARY + "' < script.zel > zel.out 2>&1");
+    if (zel_seconds < 0) {
+      state.SkipWithError("the zel program failed");
+      break;
+    }
+    state.SetIterationTime(zel_seconds);
+  }
+  std::cout << "zel LOAD of " << rows << " rows into the 61st relation: " << zel_seconds << " s\n";
+  state.counters["zel_s"] = zel_seconds;
+  state.counters["rows"] = static_cast<double>(rows);
+  std::error_code ignored;
+  fs::remove_all(dir, ignored);
+}
+
 BENCHMARK(BM_LoadRowsThroughInput)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_LoadIntoALateRelation)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace

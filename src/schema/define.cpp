@@ -358,13 +358,13 @@ class DefineRun {
   DefineEnd dispatch_sections() {
     for (;;) {
       if (keyword_at(ctx_, 1, "ELEMENTS", 8) || keyword_at(ctx_, 1, "ATTRIBUTES", 10)) {
-        LODELE(ctx_, element_count_, error_count_);
+        LODELE(ctx_, elements_, error_count_);
         attributes_seen_ = true;
         continue;
       }
       if (keyword_at(ctx_, 1, "RELATIONS", 9)) {
         if (database_existed_ || attributes_seen_) {
-          LODREL(ctx_, element_count_, error_count_, today_);
+          LODREL(ctx_, elements_, error_count_, today_);
           relations_known_ = true;
           continue;
         }
@@ -393,7 +393,7 @@ class DefineRun {
 
   Context& ctx_;
   Word error_count_ = 0;
-  Word element_count_ = 0;
+  ElementList elements_;
   bool attributes_seen_ = false;
   bool relations_known_ = false;
   bool database_opened_ = false;
@@ -415,7 +415,7 @@ void CSC(Context& ctx) {
   BLKCLR(ctx, kElementListBlock);
 }
 
-void LODELE(Context& ctx, Word& element_count, Word& error_count) {
+void LODELE(Context& ctx, ElementList& elements, Word& error_count) {
   for (;;) {
     LODREC(ctx);
     if (LXITEM(ctx) <= 1) {
@@ -431,11 +431,12 @@ void LODELE(Context& ctx, Word& element_count, Word& error_count) {
     }
     // When the BlockBuffer is full the storage fault ends the run at the
     // next record read; the definition is simply not listed.
-    if (!add_element(ctx, element_count, definition)) ++error_count;
+    if (!elements.add(ctx, definition)) ++error_count;
   }
 }
 
-void LODREL(Context& ctx, Word element_count, Word& error_count, const std::array<Word, 2>& today) {
+void LODREL(Context& ctx, const ElementList& elements, Word& error_count,
+            const std::array<Word, 2>& today) {
   for (;;) {
     LODREC(ctx);
     const Word item_count = LXITEM(ctx);
@@ -465,7 +466,7 @@ void LODREL(Context& ctx, Word element_count, Word& error_count, const std::arra
       ++error_count;
       continue;
     }
-    CHKATT(ctx, element_list_words(ctx, element_count), element_count, error_count, today);
+    CHKATT(ctx, elements.words(), elements.count(), error_count, today);
   }
 }
 

@@ -25,6 +25,7 @@
 #include <span>
 
 #include "lexer/packed_text.h"
+#include "schema/element_list.h"
 
 namespace zel {
 
@@ -39,9 +40,10 @@ void CSC(Context& ctx);
 
 // LODELE: the ATTRIBUTES section; each definition is appended to the
 // ElementList (block 10).
-void LODELE(Context& ctx, Word& element_count, Word& error_count);
+void LODELE(Context& ctx, ElementList& elements, Word& error_count);
 // LODREL: the RELATIONS section; TODAY stamps the new relations.
-void LODREL(Context& ctx, Word element_count, Word& error_count, const std::array<Word, 2>& today);
+void LODREL(Context& ctx, const ElementList& elements, Word& error_count,
+            const std::array<Word, 2>& today);
 // CHKATT: creates the relation of the current record (name WITH attrs...).
 // A name already in the database keeps its stored definition; otherwise the
 // first ElementList entry of that name is used. No relation is created when

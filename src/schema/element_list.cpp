@@ -42,20 +42,17 @@ Word words_in_row(Word length) {
   return lo == 0 ? 1 : lo;
 }
 
-bool add_element(Context& ctx, Word& element_count, const ElementDefinition& definition) {
-  const Word count = element_count + 1;
+bool ElementList::add(Context& ctx, const ElementDefinition& definition) {
+  const Word new_count = count() + 1;
   ctx.storage_status = 0;
-  BLKCHG(ctx, kElementListBlock, kWordsPerElement, count);
+  BLKCHG(ctx, kElementListBlock, kWordsPerElement, new_count);
   if (ctx.storage_status != 0) return false;
   const Word start = BLKLOC(ctx, kElementListBlock);
-  if (start == 0) return false;
-  Word* entry = ctx.block_buffer.words.data() + (start - 1) + kWordsPerElement * (count - 1);
-  entry[0] = definition.name.w[0];
-  entry[1] = definition.name.w[1];
-  entry[2] = definition.type;
-  entry[3] = definition.length;
-  entry[4] = definition.key;
-  element_count = count;
+  const std::size_t size = static_cast<std::size_t>(kWordsPerElement) * new_count;
+  if (start == 0 || start - 1 + size > ctx.block_buffer.words.size()) return false;
+  words_.insert(words_.end(), {definition.name.w[0], definition.name.w[1], definition.type,
+                               definition.length, definition.key});
+  std::copy(words_.begin(), words_.end(), ctx.block_buffer.words.begin() + (start - 1));
   return true;
 }
 
@@ -69,16 +66,6 @@ ElementDefinition element_at(std::span<const Word> elements, Word number) {
   definition.length = elements[first + 3];
   definition.key = elements[first + 4];
   return definition;
-}
-
-std::span<const Word> element_list_words(Context& ctx, Word element_count) {
-  if (element_count <= 0) return {};
-  const Word start = BLKLOC(ctx, kElementListBlock);
-  if (start == 0) return {};
-  const std::size_t available = ctx.block_buffer.words.size() - (start - 1);
-  const std::size_t wanted = static_cast<std::size_t>(kWordsPerElement) * element_count;
-  return std::span<const Word>(ctx.block_buffer.words)
-      .subspan(start - 1, std::min(wanted, available));
 }
 
 }  // namespace zel

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 #include "lexer/packed_text.h"
 
@@ -43,17 +44,24 @@ struct ElementDefinition {
 // length word, or 1 (the pointer to its value) when LO is 0.
 Word words_in_row(Word length);
 
-// Appends DEFINITION to the ElementList (block 10 grows with BLKCHG). False,
-// with the count unchanged, when the BlockBuffer has no room (StorageStatus
-// 1001 is then left for the record reader to report).
-[[nodiscard]] bool add_element(Context& ctx, Word& element_count,
-                               const ElementDefinition& definition);
-
 // Reads entry NUMBER (1-based) of an ElementList held in ELEMENTS.
 ElementDefinition element_at(std::span<const Word> elements, Word number);
 
-// The ElementList as it lies in block 10 now (empty when block 10 is not
-// defined). Valid until the next change of the BlockBuffer.
-std::span<const Word> element_list_words(Context& ctx, Word element_count);
+// The ElementList of one DEFINE. Block 10 holds it as the storage engine
+// sees it; a copy is kept beside it, because HELP asked for in the middle of
+// a block reopens the database, which empties the BlockBuffer: the next
+// entry added lays the whole list out in block 10 again.
+class ElementList {
+ public:
+  // Appends DEFINITION (block 10 grows with BLKCHG). False, with the list
+  // unchanged, when the BlockBuffer has no room (StorageStatus 1001 is then
+  // left for the record reader to report).
+  [[nodiscard]] bool add(Context& ctx, const ElementDefinition& definition);
+  Word count() const { return static_cast<Word>(words_.size() / kWordsPerElement); }
+  std::span<const Word> words() const { return words_; }
+
+ private:
+  std::vector<Word> words_;
+};
 
 }  // namespace zel

@@ -4,6 +4,7 @@
 #include <array>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "context.h"
 #include "lexer/item_access.h"
@@ -47,25 +48,57 @@ std::span<Word> row_buffer(Context& ctx) {
 
 enum class RowOutcome { kStored, kDropped, kNoAttributes };
 
+// The attributes of the relation being loaded, in column order, as the
+// AttributeTable holds them. They are gathered once for each LOAD record
+// rather than for every row: finding them walks the AttributeTable from its
+// first page, which for a relation defined late reads page after page.
+struct RowLayout {
+  struct Attribute {
+    Word column = 0;
+    Word lo = 0;
+    Word hi = 0;
+    Word type = kBlankWord;
+  };
+  bool gathered = false;
+  bool located = false;  // the relation has attributes at all
+  std::vector<Attribute> attributes;
+};
+
+void gather_layout(Context& ctx, RowLayout& layout) {
+  layout = RowLayout{};
+  layout.gathered = true;
+  const CurrentRelation& relation = ctx.current_relation;
+  layout.located = LOCATT(ctx, Name8{}, relation.name) == 0;
+  if (!layout.located) return;
+  // Every attribute takes at least one word of a row.
+  const Word wanted = std::clamp(relation.attribute_count, Word{0}, kMaxRowWords);
+  for (Word number = 1; number <= wanted; ++number) {
+    Word status = 0;
+    ATTGET(ctx, status);
+    if (status != 0) break;
+    const CurrentAttribute& attribute = ctx.current_attribute;
+    layout.attributes.push_back({attribute.column, attribute.lo, attribute.hi, attribute.type});
+  }
+}
+
 // Parses the current record into ROW and appends it to the relation.
 // WORDS_TOUCHED grows to cover every word of ROW written, so that the next
 // row needs to clear only those.
-RowOutcome load_row(Context& ctx, std::span<Word> row, Word& words_touched) {
+RowOutcome load_row(Context& ctx, const RowLayout& layout, std::span<Word> row,
+                    Word& words_touched) {
   CurrentRelation& relation = ctx.current_relation;
-  if (LOCATT(ctx, Name8{}, relation.name) != 0) return RowOutcome::kNoAttributes;
+  if (!layout.located) return RowOutcome::kNoAttributes;
   const Word item_count = LXITEM(ctx);
   Word next_item = 1;
   Word next_free_word = relation.row_length + 1;
   words_touched = std::max(words_touched, std::min(relation.row_length, kMaxRowWords));
   for (Word attribute_number = 1; attribute_number <= relation.attribute_count;
        ++attribute_number) {
-    Word status = 0;
-    ATTGET(ctx, status);
-    if (status != 0) {
+    if (attribute_number > static_cast<Word>(layout.attributes.size())) {
       error_line(ctx, "ATTRIBUTE TABLE TOO SHORT");
       return RowOutcome::kDropped;
     }
-    const CurrentAttribute& attribute = ctx.current_attribute;
+    const RowLayout::Attribute& attribute = layout.attributes[attribute_number - 1];
     const Word column = attribute.column;
     if (column < 1 || column > kMaxRowWords) {
       // A column outside the row cannot hold a value.
@@ -118,13 +151,40 @@ bool is_one_item_keyword(const Context& ctx, std::string_view keyword, int full_
   return LXITEM(ctx) <= 1 && keyword_at(ctx, 1, keyword, full_length);
 }
 
+bool row_buffer_defined(const Context& ctx) {
+  return ctx.block_directory.start[kRowBufferBlock - 1] != 0;
+}
+
+// HELP asked for among the data records shows its text from the help
+// database and then reopens the user's database: the relation cursor is
+// reset and the BlockBuffer emptied. The relation entry (written back with
+// every row) is fetched again and the row buffer defined again, so that the
+// rows that follow are counted and chained like the rows before.
+bool relation_and_buffer_in_place(Context& ctx, const Name8& relation_name, RowLayout& layout) {
+  if (ctx.relation_table.cursor == 0) {
+    Word status = 1;
+    if (LOCREL(ctx, relation_name) == 0) RELGET(ctx, status);
+    if (status != 0) return false;
+    layout.gathered = false;
+  }
+  if (!row_buffer_defined(ctx)) {
+    ctx.storage_status = 0;
+    BLKDEF(ctx, kRowBufferBlock, 1, kMaxRowWords);
+    if (ctx.storage_status != 0) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void LOADIT(Context& ctx) {
+  const Name8 relation_name = ctx.current_relation.name;
   Word words_touched = kMaxRowWords;  // the buffer's content is unknown at first
+  RowLayout layout;
   for (;;) {
     LODREC(ctx);
     ctx.db.help_context = kLoadHelpContext;
+    if (!relation_and_buffer_in_place(ctx, relation_name, layout)) return;
     const Word item_count = LXITEM(ctx);
     if (item_count <= 2 && keyword_at(ctx, 1, "LOAD", 4)) return;
     if (is_one_item_keyword(ctx, "CHECK", 5)) {
@@ -141,7 +201,8 @@ void LOADIT(Context& ctx) {
     if (row.empty()) return;
     std::fill_n(row.begin(), std::min(words_touched, kMaxRowWords), 0);
     words_touched = 0;
-    if (load_row(ctx, row, words_touched) == RowOutcome::kNoAttributes) return;
+    if (!layout.gathered) gather_layout(ctx, layout);
+    if (load_row(ctx, layout, row, words_touched) == RowOutcome::kNoAttributes) return;
   }
 }
 

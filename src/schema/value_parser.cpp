@@ -54,9 +54,11 @@ int find_closing_paren(const Context& ctx, int first, int last) {
   return 0;
 }
 
-// The items holding the numbers of one value, in storing order.
+// The items holding the numbers of one value, in storing order. Left
+// uninitialized: only the first COUNT entries are ever read, and clearing
+// the whole array for every value would cost more than parsing it.
 struct ValueItems {
-  std::array<int, kMaxItems> item{};
+  std::array<int, kMaxItems> item;
   int count = 0;
   void add(int number) {
     if (count < kMaxItems) item[count++] = number;
