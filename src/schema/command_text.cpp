@@ -19,7 +19,7 @@ std::string right_aligned(Word value, int width) {
 }
 
 void write_empty_line(Context& ctx) {
-  write_message(ctx, "");
+  write_message(ctx, " ");
 }
 
 bool text_item_of_length(const Context& ctx, int item, Word first, Word last) {

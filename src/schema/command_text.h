@@ -15,7 +15,7 @@ struct Context;
 bool keyword_at(const Context& ctx, int item, std::string_view keyword, int full_length);
 // VALUE right-aligned in WIDTH columns.
 std::string right_aligned(Word value, int width);
-// An empty message line (a bare line end).
+// An empty message line: its carriage-control blank alone.
 void write_empty_line(Context& ctx);
 // A text item of FIRST..LAST characters.
 bool text_item_of_length(const Context& ctx, int item, Word first, Word last);
