@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "context.h"
@@ -324,6 +325,74 @@ TEST(RowStorage, DamagedLinksAndLengthsStayInsideTheRecord) {
   // A fill word that cannot be right sends the next row to a fresh record.
   ctx->data_file.next_free_word = 3;
   EXPECT_EQ(add_row(*ctx, last, row_of(4, 3)), 100002);
+}
+
+// Whether the words KQ .. KQ+L-1 lie inside the block of one record slot.
+bool inside_one_slot(Context& ctx, Word kq, Word length) {
+  for (int slot = 1; slot <= 3; ++slot) {
+    const Word start = ctx.block_directory.start[slot - 1];
+    if (start != 0 && kq >= start && kq + length <= start + block_size(ctx, slot)) return true;
+  }
+  return false;
+}
+
+TEST(RowStorage, WalksOverRecordsOfRandomWordsEndAndStayInBounds) {
+  // Three records of random words, some of them near-plausible RowIds and
+  // lengths; every walk must end and every KQ, L must stay in the slot.
+  ScratchFolder folder;
+  auto ctx = context_with_new_data_file(folder.path());
+  std::mt19937 random(20261212);
+  std::uniform_int_distribution<int> pick(0, 5);
+  const auto random_word = [&]() -> Word {
+    switch (pick(random)) {
+      case 0:
+        return static_cast<Word>(random());
+      case 1:
+        return -static_cast<Word>(random() % 1025 * 100000 + random() % 4);
+      case 2:
+        return static_cast<Word>(random() % 1025 * 100000 + random() % 4);
+      case 3:
+        return static_cast<Word>(random() % 1200);
+      case 4:
+        return kDeletedLastRowLink;
+      default:
+        return 0;
+    }
+  };
+  for (Word record = 1; record <= 3; ++record) {
+    std::vector<Word> words(kWordsPerRecord);
+    for (Word& w : words) w = random_word();
+    Word ios = 0;
+    RIOOUT(*ctx, kDataUnit, record, words, kWordsPerRecord, ios);
+    ASSERT_EQ(ios, 0);
+  }
+  ctx->data_file.slot_record = {0, 0, 0};
+  ctx->data_file.fill_record = 3;
+  ctx->data_file.next_free_word = 1000;
+  for (Word record = 1; record <= 3; ++record) {
+    for (Word word = 1; word <= kWordsPerRecord; ++word) {
+      Word id = word * kPackedPairRadix + record;
+      for (int step = 0; id > 0 && step < 5000; ++step) {
+        Word kq = 0, length = 0;
+        GETDAT(*ctx, 1 + word % 3, id, kq, length);
+        ASSERT_GE(kq, 1);
+        ASSERT_GE(length, 0);
+        if (length > 0) {
+          ASSERT_TRUE(inside_one_slot(*ctx, kq, length)) << kq << " " << length;
+        }
+        ASSERT_LT(step, 4000) << "walk from word " << word << " of record " << record;
+      }
+    }
+  }
+  // The other routines take the same random ids without harm.
+  for (int round = 0; round < 2000; ++round) {
+    const Word id = random_word();
+    const std::vector<Word> data(1100, 5);
+    PUTDAT(*ctx, 1, id, data, static_cast<Word>(random() % 1100));
+    DELDAT(*ctx, 2, id);
+    Word tail = id;
+    ADDDAT(*ctx, 3, tail, data, static_cast<Word>(random() % 1100));
+  }
 }
 
 TEST(RowStorage, SlotsAreSharedAndEvictedRecordsWrittenFirst) {
