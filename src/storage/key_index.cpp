@@ -54,18 +54,21 @@ void set_key_io_failure(Context& ctx, Word ios) {
   if (ios != 0) ctx.storage_status = kKeyIoBase + ios;
 }
 
-// Writes the node of SLOT to its record when it is marked changed.
-void write_back_slot(Context& ctx, int slot) {
+// Writes the node of SLOT to its record when it is marked changed. False
+// (status set, mark kept) when the write failed.
+bool write_back_slot(Context& ctx, int slot) {
   KeyNodeCache& cache = ctx.key_cache;
   if (cache.changed[slot - 1] == 0 || !names_node_record(cache.node[slot - 1])) {
     cache.changed[slot - 1] = 0;
-    return;
+    return true;
   }
   Word ios = 0;
   RIOOUT(ctx, ctx.key_file.unit, cache.node[slot - 1], slot_words(cache, slot), kWordsPerKeyNode,
          ios);
   set_key_io_failure(ctx, ios);
-  if (ios == 0) cache.changed[slot - 1] = 0;
+  if (ios != 0) return false;
+  cache.changed[slot - 1] = 0;
+  return true;
 }
 
 // A slot for a node not in the cache: a free one while there are, else a
@@ -76,7 +79,12 @@ int take_slot(Context& ctx) {
   if (cache.slots_in_use < capacity) return ++cache.slots_in_use;
   const int victim = choose_victim(cache);
   const int slot = victim != 0 ? victim : 1;
-  write_back_slot(ctx, slot);
+  if (write_back_slot(ctx, slot)) return slot;
+  // The victim could not be written: an unchanged slot loses nothing. Only
+  // when every other slot is changed too is the victim's node given up.
+  for (int other = 1; other <= cache.slots_in_use; ++other) {
+    if (other != cache.last_used && cache.changed[other - 1] == 0) return other;
+  }
   return slot;
 }
 
@@ -183,6 +191,7 @@ std::span<Word> key_entry(Context& ctx, Word kq, int entry) {
 }
 
 void write_changed_key_nodes(Context& ctx) {
+  // A failed write leaves its status and mark; the other nodes are still written.
   for (int slot = 1; slot <= ctx.key_cache.slots_in_use; ++slot) write_back_slot(ctx, slot);
 }
 

@@ -67,12 +67,12 @@ void BTINIT(Context& ctx, Word& root);
 // 42 + 1. A slot already holding NODE is used; else a free slot; else a
 // victim other than the slot used last: the first with use count 0, or the
 // one with the smallest count (the later slot on a tie), written first when
-// changed. NODE below the next node record never used is read; one at or
-// beyond it, or lying beyond the end of the file, is zeroed and written at
-// once to create the record. A read that fails otherwise zeroes the slot
-// without writing (the record on disk is kept) and leaves the slot holding
-// no record, like a NODE outside 2..99999. The slot's use count grows by 1
-// and it becomes the slot used last.
+// changed; when that write fails (status 2300 + s) an unchanged slot is
+// taken instead, so that no changed node is dropped while another will do. NODE below the next node
+// record never used is read; one at or beyond it, or lying beyond the end of the file, is zeroed
+// and written at once to create the record. A read that fails otherwise zeroes the slot without
+// writing (the record on disk is kept) and leaves the slot holding no record, like a NODE
+// outside 2..99999. The slot's use count grows by 1 and it becomes the slot used last.
 void BTGET(Context& ctx, Word node, Word& kq);
 // BTPUT: marks the cached node NODE changed and the database changed;
 // StorageStatus 1004 when NODE is not cached.

@@ -182,6 +182,27 @@ TEST_F(KeyIndex, AChangedVictimIsWrittenBeforeItsSlotIsReused) {
   EXPECT_EQ(key_entry(*ctx_, kq, 1)[0], 1234);
 }
 
+TEST_F(KeyIndex, AVictimThatCannotBeWrittenStaysCachedWhileAnUnchangedSlotWillDo) {
+  fill_cache();
+  Word kq = 0;
+  BTGET(*ctx_, 2, kq);
+  key_entry(*ctx_, kq, 1)[0] = 99;
+  BTPUT(*ctx_, 2);
+  BTGET(*ctx_, 5, kq);
+  REUSE(*ctx_);  // slot 1 (node 2, changed) is the first victim
+  ctx_->direct_units.find(kKeyUnit)->faults.failing_writes = 1;
+  BTGET(*ctx_, 30, kq);
+  EXPECT_GT(ctx_->storage_status, 2300);
+  EXPECT_EQ(slot_of(kq), 2);
+  EXPECT_EQ(ctx_->key_cache.node[0], 2);
+  EXPECT_EQ(ctx_->key_cache.changed[0], 1);
+  // It reaches the file with the next write-back.
+  ctx_->storage_status = 0;
+  write_changed_key_nodes(*ctx_);
+  EXPECT_EQ(ctx_->storage_status, 0);
+  EXPECT_EQ(node_on_disk(2)[0], 99);
+}
+
 TEST_F(KeyIndex, RecordsThatAreNoNodesAndUnreadableNodesNeverReachTheFile) {
   ctx_->key_file.next_node = 5;
   write_node(3, 55);
