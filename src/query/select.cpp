@@ -38,6 +38,8 @@ constexpr Word kRoomForAnotherColumn = 10;
 constexpr int kMaxSortKeys = 10;
 constexpr int kMaxTextSortWords = 5;
 
+// An empty line is its carriage-control blank alone.
+constexpr std::string_view kEmptyLine = " ";
 constexpr std::string_view kMoreTextPrompt =
     " MORE TEXT FOLLOWS - ENTER * TO CONTINUE OR QUIT TO STOP";
 
@@ -412,7 +414,7 @@ void prepare_row(SelectLayout& layout, std::span<const Word> row) {
 
 void write_header(Context& ctx) {
   SelectLayout& layout = ctx.select_layout;
-  write_report_line(ctx, "");
+  write_report_line(ctx, kEmptyLine);
   SPOUT(ctx, layout.header_line1, layout.line_width);
   SPOUT(ctx, layout.header_line2, layout.line_width);
 }
@@ -420,7 +422,7 @@ void write_header(Context& ctx) {
 // At the terminal the user is asked whether to go on; false when the reply
 // is QUIT (or the input ends).
 bool user_wants_more(Context& ctx) {
-  write_report_line(ctx, "");
+  write_report_line(ctx, kEmptyLine);
   write_report_line(ctx, kMoreTextPrompt);
   LXSET(ctx, make_word("PROM"), kBlankWord);
   LXLREC(ctx);
