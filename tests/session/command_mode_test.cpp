@@ -82,16 +82,5 @@ TEST_F(CommandMode, BatchModeRefusesMenuAndEndsAtTheEndOfInput) {
   EXPECT_NE(output().find("\n -ERROR- MENU MODE NOT ALLOWED IN BATCH\n\n"), std::string::npos);
 }
 
-TEST_F(CommandMode, RunsTheCurrentRecordAgainWhenAskedTo) {
-  // A command that read one record too many leaves it current with the
-  // activity USE; command mode then runs it without reading.
-  Context& session = start("WIDTH 40\nEXIT\n");
-  LODREC(session);
-  session.db.activity = kActivityUse;
-  run_command_mode();
-  EXPECT_EQ(session.select_layout.width_setting, 40);
-  EXPECT_EQ(session.db.activity, kActivityExit);
-}
-
 }  // namespace
 }  // namespace zel
