@@ -23,7 +23,7 @@ void write_message(Context& ctx, std::string_view line) {
 }
 
 void write_empty_message_line(Context& ctx) {
-  write_message(ctx, "");
+  write_message(ctx, " ");
 }
 
 void write_report(Context& ctx, std::string_view line) {

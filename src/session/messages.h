@@ -3,7 +3,7 @@
 // unit, so every command uses the same wording.
 //
 // Output lines carry their carriage-control column: a leading blank for a
-// normal line. An empty line is a bare line end; a new page is the line "1".
+// normal line, so an empty line is that blank alone; a new page is the line "1".
 #pragma once
 
 #include <string_view>
@@ -39,7 +39,7 @@ enum MessageCode : Word {
 void WARN(Context& ctx, Word code, const Name8& name1 = Name8{}, const Name8& name2 = Name8{});
 // Writes one message line (with its leading blank) on the message unit.
 void write_message(Context& ctx, std::string_view line);
-// Writes an empty line on the message unit.
+// Writes an empty line (the carriage-control blank alone) on the message unit.
 void write_empty_message_line(Context& ctx);
 // Writes one report line (with its carriage-control column) on the report unit.
 void write_report(Context& ctx, std::string_view line);

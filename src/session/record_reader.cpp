@@ -119,7 +119,7 @@ void LODREC(Context& ctx) {
   stop_on_storage_fault(ctx);
   int ends_of_file = 0;
   for (;;) {
-    if (ctx.units.echo_at_start != 0 && !generation_pending(ctx)) write_report(ctx, "");
+    if (ctx.units.echo_at_start != 0 && !generation_pending(ctx)) write_report(ctx, " ");
     if (ends_of_file > kMaxEndsOfFile) {
       write_message(ctx, " -WARNING- END-OF-FILE ENCOUNTERED ON \"INPUT\"");
       write_message(ctx, std::string(11, ' ') + "THE DATABASE FILES ARE LOCAL");

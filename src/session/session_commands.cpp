@@ -153,7 +153,7 @@ void blank_command(Context& ctx) {
     count = LXIREC(ctx, 2);
   }
   if (count <= 0) count = 1;
-  for (Word line = 0; line < count; ++line) write_report(ctx, "");
+  for (Word line = 0; line < count; ++line) write_report(ctx, " ");
 }
 
 void lines_command(Context& ctx) {

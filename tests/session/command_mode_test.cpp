@@ -79,7 +79,7 @@ TEST_F(CommandMode, BatchModeRefusesMenuAndEndsAtTheEndOfInput) {
   run_command_mode();
   EXPECT_TRUE(ended);
   EXPECT_EQ(session.select_layout.width_setting, 30);
-  EXPECT_NE(output().find("\n -ERROR- MENU MODE NOT ALLOWED IN BATCH\n\n"), std::string::npos);
+  EXPECT_NE(output().find(" \n -ERROR- MENU MODE NOT ALLOWED IN BATCH\n \n"), std::string::npos);
 }
 
 }  // namespace

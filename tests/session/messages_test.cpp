@@ -32,15 +32,15 @@ TEST_F(Messages, EveryCodeWritesItsFixedText) {
       {3, "COLOR", "PARTS", " -ERROR- ATTRIBUTE COLOR    IS NOT IN THE RELATION PARTS   \n"},
       {4, "", "", " -ERROR- SYNTAX IS INCORRECT FOR THE COMMAND\n"},
       {5, "", "", " -ERROR- SYNTAX IS INCORRECT FOR THE WHERE CLAUSE\n"},
-      {6, "", "", "\n\n COMMAND TERMINATED - ENTER NEXT COMMAND\n\n"},
+      {6, "", "", " \n \n COMMAND TERMINATED - ENTER NEXT COMMAND\n \n"},
       {7, "ATTRIBUT", "E", " -ERROR- ATTRIBUTE NAMES MAY NOT EXCEED 8 CHARACTERS\n"},
       {7, "RELATION", "", " -ERROR- RELATION  NAMES MAY NOT EXCEED 8 CHARACTERS\n"},
       {9, "PARTS", "", " -ERROR- UNAUTHORIZED ACCESS TO RELATION PARTS   \n"},
       {10, "", "", " -ERROR- DATA FILES DO NOT CONTAIN A ZEL DATA BASE\n"},
       {11, "", "", " -ERROR- DATA BASE NAME DOES NOT MATCH FILE CONTENTS\n"},
       {12, "INVENTOR", "", " -ERROR- THE INVENTO DATABASE FILES ARE INCOMPATIBLE\n"},
-      {13, "MYDB", "", "\n -ERROR- THE MYDB    DATABASE IS ATTACHED IN READ ONLY MODE\n\n"},
-      {14, "MYDB", "", "\n THE MYDB    DATABASE IS BEING UPDATED - PLEASE TRY LATER\n\n"},
+      {13, "MYDB", "", " \n -ERROR- THE MYDB    DATABASE IS ATTACHED IN READ ONLY MODE\n \n"},
+      {14, "MYDB", "", " \n THE MYDB    DATABASE IS BEING UPDATED - PLEASE TRY LATER\n \n"},
       {15, "MYDB", "", " -ERROR- DATABASE MYDB    IS NOT A LOCAL FILE\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(warn(c.code, c.name1, c.name2), c.text) << c.code;

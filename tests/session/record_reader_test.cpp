@@ -73,7 +73,7 @@ TEST_F(RecordReader, TerminalEndOfFileIsReadElevenTimesThenTheProgramEnds) {
   for (int k = 0; k < 11; ++k) prompts += "R>";
   EXPECT_EQ(output(), prompts +
                           " -WARNING- END-OF-FILE ENCOUNTERED ON \"INPUT\"\n"
-                          "           THE DATABASE FILES ARE LOCAL\n\n");
+                          "           THE DATABASE FILES ARE LOCAL\n \n");
 }
 
 TEST_F(RecordReader, APendingStorageFaultStopsTheProgramBeforeReading) {
@@ -85,7 +85,7 @@ TEST_F(RecordReader, APendingStorageFaultStopsTheProgramBeforeReading) {
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.exit_status, 1);
   }
-  EXPECT_EQ(output(), "\n SYSTEM ERROR 1001\n\n");
+  EXPECT_EQ(output(), " \n SYSTEM ERROR 1001\n \n");
 }
 
 }  // namespace

@@ -162,6 +162,30 @@ std::optional<std::int32_t> read_word(const fs::path& file, long long record, lo
   return static_cast<std::int32_t>(value);
 }
 
+// The blank-separated fields of a line, up to a "#" comment; a field in
+// double quotes may hold blanks and keeps its quotes.
+std::vector<std::string> fields_of(const std::string& line) {
+  std::vector<std::string> fields;
+  std::size_t position = 0;
+  while (position < line.size()) {
+    if (line[position] == ' ' || line[position] == '\t') {
+      ++position;
+    } else if (line[position] == '#') {
+      break;
+    } else if (line[position] == '"') {
+      const auto close = line.find('"', position + 1);
+      const auto end = close == std::string::npos ? line.size() : close + 1;
+      fields.push_back(line.substr(position, end - position));
+      position = end;
+    } else {
+      const auto end = line.find_first_of(" \t", position);
+      fields.push_back(line.substr(position, end == std::string::npos ? end : end - position));
+      position = end == std::string::npos ? line.size() : end;
+    }
+  }
+  return fields;
+}
+
 // Checks the lines of NAME.words against the files in FOLDER.
 void check_words(const fs::path& words_file, const fs::path& folder) {
   std::map<std::string, int> record_words;
@@ -170,10 +194,7 @@ void check_words(const fs::path& words_file, const fs::path& folder) {
   int line_number = 0;
   while (std::getline(lines, line)) {
     ++line_number;
-    if (const auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-    std::istringstream fields(line);
-    std::vector<std::string> parts;
-    for (std::string part; fields >> part;) parts.push_back(part);
+    const std::vector<std::string> parts = fields_of(line);
     if (parts.empty()) continue;
     const std::string where = words_file.filename().string() + ":" + std::to_string(line_number);
     if (parts[0] == "absent" && parts.size() == 2) {
