@@ -8,7 +8,7 @@
 namespace zel {
 namespace {
 
-using CommandMode = SessionTest;
+using CommandMode = TypedSessionTest;
 
 TEST_F(CommandMode, SettingsCommandsChangeTheSessionState) {
   struct Case {
