@@ -8,8 +8,9 @@ namespace zel {
 
 namespace {
 
-void pack_eight(const char* text, std::array<Word, 2>& out) {
-  pack_text(text, out);
+// Two digits, zero-padded; the value is first brought into 0..99.
+int two_digits(int value) {
+  return (value % 100 + 100) % 100;
 }
 
 }  // namespace
@@ -17,17 +18,23 @@ void pack_eight(const char* text, std::array<Word, 2>& out) {
 void ZLDATE(const Context& ctx, std::array<Word, 2>& date) {
   const DateTime now = ctx.platform.now();
   char text[16];
-  std::snprintf(text, sizeof text, "%02d/%02d/%02d", ((now.year - 1900) % 100 + 100) % 100,
-                now.month % 100, now.day % 100);
-  pack_eight(text, date);
+  std::snprintf(text, sizeof text, "%02d/%02d/%02d", two_digits(now.year), two_digits(now.month),
+                two_digits(now.day));
+  pack_text(text, date);
+}
+
+void SYSTIM(const Context& ctx, std::array<Word, 2>& time) {
+  const DateTime now = ctx.platform.now();
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", two_digits(now.hour), two_digits(now.minute),
+                two_digits(now.second));
+  pack_text(text, time);
 }
 
 void ZLTIME(const Context& ctx, std::array<Word, 2>& time) {
-  const DateTime now = ctx.platform.now();
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d.%02d.%02d", now.hour % 100, now.minute % 100,
-                now.second % 100);
-  pack_eight(text, time);
+  SYSTIM(ctx, time);
+  set_char_at(time, 3, '.');
+  set_char_at(time, 6, '.');
 }
 
 }  // namespace zel

@@ -1,14 +1,149 @@
 #include "session/dispatcher.h"
 
 #include "context.h"
+#include "io/units.h"
+#include "lexer/item_access.h"
+#include "lexer/set_options.h"
+#include "query/select.h"
+#include "session/messages.h"
+#include "session/record_reader.h"
+#include "session/session_commands.h"
+#include "session/unbuilt_commands.h"
 
 namespace zel {
 
-// Placeholders until the dispatcher lands.
-void ZEL(Context& ctx) {
-  ctx.db.activity = make_name8("EXIT");
+namespace {
+
+struct CommandEntry {
+  Keyword keyword;
+  int full_length;
+  bool needs_open_database;
+  void (*run)(Context&);
+};
+
+// Tried in this order, so an abbreviation that fits two keywords runs the
+// earlier one (DEL runs DELETE).
+constexpr CommandEntry kCommands[] = {
+    {Keyword::Listrel, 7, true, LSTREL},
+    {Keyword::Select, 6, true, QUERY},
+    {Keyword::Change, 6, true, MODIFY},
+    {Keyword::Compute, 7, true, QUERY},
+    {Keyword::Tally, 5, true, QUERY},
+    {Keyword::Exit, 4, false, exit_command},
+    {Keyword::Load, 4, true, load_command},
+    {Keyword::Open, 4, false, open_command},
+    {Keyword::Exhibit, 7, true, XHIBIT},
+    {Keyword::Define, 6, false, define_command},
+    {Keyword::Echo, 4, false, echo_command},
+    {Keyword::Noecho, 6, false, noecho_command},
+    {Keyword::Newpage, 7, false, newpage_command},
+    {Keyword::User, 4, false, user_command},
+    {Keyword::Rename, 6, true, MODIFY},
+    {Keyword::Delete, 6, true, MODIFY},
+    {Keyword::Remove, 6, true, MODIFY},
+    {Keyword::Quit, 4, false, exit_command},
+    {Keyword::Close, 5, true, close_command},
+    {Keyword::Print, 5, true, RULES},
+    {Keyword::Intersec, 9, true, ISREL},
+    {Keyword::Project, 7, true, PJECT},
+    {Keyword::Subtract, 8, true, SUBREL},
+    {Keyword::Join, 4, true, JOIREL},
+    {Keyword::Build, 5, true, BUILD},
+    {Keyword::Reload, 6, true, RELOAD},
+    {Keyword::Input, 5, false, input_command},
+    {Keyword::Output, 6, false, output_command},
+    {Keyword::Title, 5, false, title_command},
+    {Keyword::Date, 4, false, date_command},
+    {Keyword::Blank, 5, false, blank_command},
+    {Keyword::Unload, 6, true, UNLOAD},
+    {Keyword::Lines, 5, false, lines_command},
+    {Keyword::Width, 5, false, width_command},
+    {Keyword::Menu, 4, false, menu_command},
+    {Keyword::Toleranc, 9, false, tolerance_command},
+    {Keyword::Check, 5, false, check_command},
+    {Keyword::Nocheck, 7, false, nocheck_command},
+};
+static_assert(std::size(kCommands) == 38);
+
+const CommandEntry* find_command(const Context& ctx) {
+  for (const CommandEntry& entry : kCommands) {
+    if (EQKEYW(ctx, 1, ctx.keywords[entry.keyword], entry.full_length)) return &entry;
+  }
+  return nullptr;
 }
-void SETIN(Context&, const Name8&) {}
-void SETOUT(Context&, const Name8&) {}
+
+void run_current_record(Context& ctx) {
+  const CommandEntry* command = find_command(ctx);
+  if (command == nullptr) {
+    write_message(ctx, kInvalidCommandMessage);
+    return;
+  }
+  if (command->needs_open_database && ctx.db.open == 0) {
+    write_message(ctx, " -ERROR- NO RELATIONS DEFINED YET FOR THIS DATA BASE");
+    write_empty_message_line(ctx);
+    return;
+  }
+  command->run(ctx);
+}
+
+bool hands_over_to_main_routine(const Name8& activity) {
+  return activity == kActivityDefine || activity == kActivityLoad || activity == kActivityMenu ||
+         activity == kActivityExit;
+}
+
+bool names_leave_working_folder(const Name8& name) {
+  return name8_text(name).find('/') != std::string::npos;
+}
+
+}  // namespace
+
+void ZEL(Context& ctx) {
+  ctx.db.activity = kActivityRead;
+  for (;;) {
+    if (ctx.db.activity == kActivityRead) LODREC(ctx);
+    ctx.db.activity = kActivityRead;
+    run_current_record(ctx);
+    if (hands_over_to_main_routine(ctx.db.activity)) return;
+  }
+}
+
+void SETIN(Context& ctx, const Name8& name) {
+  SessionUnits& units = ctx.units;
+  if (units.input_unit == kInputFileUnit) ctx.platform.text_units.close(kInputFileUnit);
+  if (name == kTerminalInputName) {
+    units.input_is_terminal = 1;
+    units.input_unit = kTerminalInputUnit;
+  } else {
+    units.input_is_terminal = 0;
+    units.input_unit = kInputFileUnit;
+    if (!names_leave_working_folder(name)) {
+      // A file that cannot be opened reads as end of file, which sends the
+      // input back to the terminal.
+      (void)ctx.platform.text_units.open_input(kInputFileUnit, name8_trimmed(name));
+    }
+  }
+  LXSET(ctx, make_word("INPT"), units.input_unit);
+}
+
+void SETOUT(Context& ctx, const Name8& name) {
+  SessionUnits& units = ctx.units;
+  if (units.message_unit == kOutputFileUnit || units.report_unit == kOutputFileUnit) {
+    ctx.platform.text_units.close(kOutputFileUnit);
+  }
+  if (name == kTerminalOutputName) {
+    units.output_is_terminal = 1;
+    units.message_unit = kTerminalOutputUnit;
+    units.report_unit = kTerminalOutputUnit;
+  } else {
+    units.output_is_terminal = 0;
+    units.report_unit = kOutputFileUnit;
+    if (!names_leave_working_folder(name)) {
+      (void)ctx.platform.text_units.open_output(kOutputFileUnit, name8_trimmed(name));
+    }
+    // A user at the terminal keeps seeing messages while reports go to the file.
+    units.message_unit = units.input_is_terminal != 0 ? kTerminalOutputUnit : kOutputFileUnit;
+  }
+  LXSET(ctx, make_word("OTPT"), units.report_unit);
+}
 
 }  // namespace zel

@@ -1,5 +1,11 @@
-// The program's entry: start-up, the main loop over the activity word, and
-// the end of the run.
+// The program's entry: start-up (constant tables, storage reset, terminal,
+// banner), the main loop over the activity word of DatabaseState that hands
+// control to command mode, DEFINE, LOAD and menu mode, and the end of the run.
+//
+// The run ends in one of two ways: EXIT (command or menu) writes the END line
+// and returns; QUIT, the end of the input in batch mode, too many ends of file
+// and a storage fault close the database and unwind with ProgramEnd, which
+// ZLMAIN catches (no END line).
 #pragma once
 
 #include <filesystem>
@@ -16,8 +22,14 @@ namespace zel {
 struct Context;
 
 // ZLMAIN: runs a whole session on the context's platform; returns the exit
-// status of the process.
+// status of the process (0, or 1 after a storage fault).
 int ZLMAIN(Context& ctx);
+// ZLSTRT: fills the constant tables and resets DatabaseState and every table
+// of the storage engine to their start values.
+void ZLSTRT(Context& ctx);
+// TTY: true when the session runs at a terminal; always true here, so the
+// batch flag is never set at start.
+bool TTY(const Context& ctx);
 
 // Runs a session on CONSOLE in the current folder, with the clock of ZEL_NOW
 // when it is set. Used by main().

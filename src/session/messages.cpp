@@ -1,15 +1,102 @@
 #include "session/messages.h"
 
+#include <string>
+#include <vector>
+
 #include "context.h"
 #include "io/units.h"
+#include "session/dispatcher.h"
 
 namespace zel {
 
-// Placeholder until the message table lands.
-void WARN(Context&, Word, const Name8&, const Name8&) {}
+namespace {
+
+// The first WIDTH characters of a name, blank-padded.
+std::string name_field(const Name8& name, int width) {
+  return name8_text(name).substr(0, static_cast<std::size_t>(width));
+}
+
+}  // namespace
 
 void write_message(Context& ctx, std::string_view line) {
   write_unit_line(ctx.platform, ctx.units.message_unit, line);
+}
+
+void write_empty_message_line(Context& ctx) {
+  write_message(ctx, " ");
+}
+
+void write_report(Context& ctx, std::string_view line) {
+  write_unit_line(ctx.platform, ctx.units.report_unit, line);
+}
+
+std::string integer_field(Word value, int width) {
+  std::vector<Word> text(static_cast<std::size_t>(words_for_chars(width)), kBlankWord);
+  Word err = 0;
+  ITOC(text, 1, width, value, err);
+  return unpack_text(text, width);
+}
+
+void WARN(Context& ctx, Word code, const Name8& name1, const Name8& name2) {
+  switch (code) {
+    case kMsgNotARelation:
+      write_message(ctx, " -ERROR- " + name_field(name1, 8) + " IS NOT A RECOGNIZED RELATION NAME");
+      break;
+    case kMsgUndefinedRelation:
+      write_message(ctx, " -ERROR- UNDEFINED RELATION");
+      break;
+    case kMsgAttributeNotInRelation:
+      write_message(ctx, " -ERROR- ATTRIBUTE " + name_field(name1, 8) + " IS NOT IN THE RELATION " +
+                             name_field(name2, 8));
+      break;
+    case kMsgCommandSyntax:
+      write_message(ctx, " -ERROR- SYNTAX IS INCORRECT FOR THE COMMAND");
+      break;
+    case kMsgWhereSyntax:
+      write_message(ctx, " -ERROR- SYNTAX IS INCORRECT FOR THE WHERE CLAUSE");
+      break;
+    case kMsgCommandTerminated:
+      write_empty_message_line(ctx);
+      write_empty_message_line(ctx);
+      write_message(ctx, " COMMAND TERMINATED - ENTER NEXT COMMAND");
+      write_empty_message_line(ctx);
+      SETIN(ctx, make_name8("INPUT"));
+      break;
+    case kMsgNameTooLong:
+      write_message(ctx, " -ERROR- " + name_field(name1, 8) + name_field(name2, 1) +
+                             " NAMES MAY NOT EXCEED 8 CHARACTERS");
+      break;
+    case kMsgUnauthorizedAccess:
+      write_message(ctx, " -ERROR- UNAUTHORIZED ACCESS TO RELATION " + name_field(name1, 8));
+      break;
+    case kMsgNotADatabase:
+      write_message(ctx, " -ERROR- DATA FILES DO NOT CONTAIN A ZEL DATA BASE");
+      break;
+    case kMsgDatabaseNameMismatch:
+      write_message(ctx, " -ERROR- DATA BASE NAME DOES NOT MATCH FILE CONTENTS");
+      break;
+    case kMsgIncompatibleFiles:
+      write_message(ctx,
+                    " -ERROR- THE " + name_field(name1, 7) + " DATABASE FILES ARE INCOMPATIBLE");
+      break;
+    case kMsgReadOnly:
+      write_empty_message_line(ctx);
+      write_message(
+          ctx, " -ERROR- THE " + name_field(name1, 7) + " DATABASE IS ATTACHED IN READ ONLY MODE");
+      write_empty_message_line(ctx);
+      break;
+    case kMsgBeingUpdated:
+      write_empty_message_line(ctx);
+      write_message(
+          ctx, " THE " + name_field(name1, 7) + " DATABASE IS BEING UPDATED - PLEASE TRY LATER");
+      write_empty_message_line(ctx);
+      break;
+    case kMsgNotALocalFile:
+      write_message(ctx, " -ERROR- DATABASE " + name_field(name1, 7) + " IS NOT A LOCAL FILE");
+      break;
+    default:  // 8 and codes outside the table: nothing
+      break;
+  }
 }
 
 }  // namespace zel

@@ -1,6 +1,12 @@
-// The standard messages: WARN writes the fixed message of a MessageCode on
-// the message unit.
+// The standard messages: faults that many commands share are reported
+// through WARN, which writes the fixed text of a MessageCode on the message
+// unit, so every command uses the same wording.
+//
+// Output lines carry their carriage-control column: a leading blank for a
+// normal line, so an empty line is that blank alone; a new page is the line "1".
 #pragma once
+
+#include <string_view>
 
 #include "lexer/packed_text.h"
 
@@ -8,9 +14,37 @@ namespace zel {
 
 struct Context;
 
-// WARN(CODE, NAME1, NAME2): a code outside the table writes nothing.
+// The MessageCode numbers of WARN.
+enum MessageCode : Word {
+  kMsgNotARelation = 1,            // NAME1 IS NOT A RECOGNIZED RELATION NAME
+  kMsgUndefinedRelation = 2,       // UNDEFINED RELATION
+  kMsgAttributeNotInRelation = 3,  // ATTRIBUTE NAME1 IS NOT IN THE RELATION NAME2
+  kMsgCommandSyntax = 4,           // SYNTAX IS INCORRECT FOR THE COMMAND
+  kMsgWhereSyntax = 5,             // SYNTAX IS INCORRECT FOR THE WHERE CLAUSE
+  kMsgCommandTerminated = 6,       // COMMAND TERMINATED; the input goes back to the terminal
+  kMsgNameTooLong = 7,             // NAME1 (8) + first character of NAME2 NAMES MAY NOT ...
+  kMsgNothing = 8,                 // writes nothing
+  kMsgUnauthorizedAccess = 9,      // UNAUTHORIZED ACCESS TO RELATION NAME1
+  kMsgNotADatabase = 10,           // DATA FILES DO NOT CONTAIN A ZEL DATA BASE
+  kMsgDatabaseNameMismatch = 11,   // DATA BASE NAME DOES NOT MATCH FILE CONTENTS
+  kMsgIncompatibleFiles = 12,      // THE NAME1 (7) DATABASE FILES ARE INCOMPATIBLE
+  kMsgReadOnly = 13,               // ... ATTACHED IN READ ONLY MODE (never produced here)
+  kMsgBeingUpdated = 14,           // ... BEING UPDATED - PLEASE TRY LATER (never produced here)
+  kMsgNotALocalFile = 15,          // DATABASE NAME1 (7) IS NOT A LOCAL FILE
+};
+
+// WARN(CODE, NAME1, NAME2): writes the message of CODE on the message unit;
+// a code outside the table writes nothing. Code 6 also switches the input
+// back to the terminal (SETIN "INPUT").
 void WARN(Context& ctx, Word code, const Name8& name1 = Name8{}, const Name8& name2 = Name8{});
 // Writes one message line (with its leading blank) on the message unit.
 void write_message(Context& ctx, std::string_view line);
+// Writes an empty line (the carriage-control blank alone) on the message unit.
+void write_empty_message_line(Context& ctx);
+// Writes one report line (with its carriage-control column) on the report unit.
+void write_report(Context& ctx, std::string_view line);
+// VALUE right-aligned in WIDTH columns, as ITOC writes it (blank when it
+// does not fit).
+std::string integer_field(Word value, int width);
 
 }  // namespace zel

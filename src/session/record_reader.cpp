@@ -1,13 +1,142 @@
 #include "session/record_reader.h"
 
+#include <array>
+#include <string>
+
 #include "context.h"
+#include "lexer/item_access.h"
 #include "lexer/record_scanner.h"
+#include "lexer/set_options.h"
+#include "session/dispatcher.h"
+#include "session/messages.h"
+#include "session/program_end.h"
+#include "session/session_commands.h"
+#include "session/unbuilt_commands.h"
+#include "storage/database_files.h"
 
 namespace zel {
 
-// Placeholder until the record reader lands.
+namespace {
+
+constexpr Word kStorageFaultThreshold = 1000;
+constexpr int kMaxEndsOfFile = 10;
+constexpr int kStorageFaultExitStatus = 1;
+constexpr int kInputFileNameChars = 7;
+
+[[noreturn]] void close_and_end_program(Context& ctx, int exit_status = 0) {
+  ZLCLOS(ctx);
+  end_program(ctx, exit_status);
+}
+
+void stop_on_storage_fault(Context& ctx) {
+  if (ctx.storage_status <= kStorageFaultThreshold) return;
+  write_empty_message_line(ctx);
+  write_message(ctx, " SYSTEM ERROR" + integer_field(ctx.storage_status, 5));
+  write_empty_message_line(ctx);
+  close_and_end_program(ctx, kStorageFaultExitStatus);
+}
+
+bool current_record_is_end_of_file(const Context& ctx) {
+  return ctx.items.item_count >= 1 && ctx.items.types[0] == kTypeEof;
+}
+
+// The help context: the first 3 characters of item 1, blank-padded.
+Word help_context_of_current_record(const Context& ctx) {
+  std::array<Word, 1> context{kBlankWord};
+  LXSREC(ctx, 1, 1, 3, context, 1);
+  return context[0];
+}
+
+bool matches(const Context& ctx, Keyword keyword, int full_length) {
+  return EQKEYW(ctx, 1, ctx.keywords[keyword], full_length);
+}
+
+bool text_where_present(const Context& ctx, int item) {
+  return LXITEM(ctx) < item || item_is_text(ctx, item);
+}
+
+void set_echo(Context& ctx, bool on) {
+  ctx.units.echo_at_start = on ? 1 : 0;
+  LXSET(ctx, make_word("ECHO"), make_word(on ? "ON" : "OFF"));
+}
+
+// INPUT name / OUTPUT name: the file is named by the first 7 characters of
+// item 2; TERMINAL gives the terminal's own name.
+void switch_unit(Context& ctx, const Name8& terminal_name, void (*select)(Context&, const Name8&)) {
+  if (item_leaves_working_folder(ctx, 2)) {
+    write_message(ctx, kFileNameMessage);
+    return;
+  }
+  Name8 name = terminal_name;
+  if (!EQKEYW(ctx, 2, ctx.keywords[Keyword::Terminal], 8)) {
+    name = Name8{};
+    LXSREC(ctx, 2, 1, kInputFileNameChars, name.w, 1);
+  }
+  select(ctx, name);
+}
+
+// Handles a control record; false when the record goes to the caller.
+bool handle_control_record(Context& ctx, Word saved_help_context) {
+  const Word count = LXITEM(ctx);
+  if (count > 3) return false;
+  if (matches(ctx, Keyword::Help, 4)) {
+    if (!text_where_present(ctx, 2) || !text_where_present(ctx, 3)) return false;
+    // Help is about the record before HELP.
+    ctx.db.help_context = saved_help_context;
+    ZLHELP(ctx);
+    return true;
+  }
+  if (matches(ctx, Keyword::Echo, 4)) {
+    if (count != 1) return false;
+    set_echo(ctx, true);
+    return true;
+  }
+  if (matches(ctx, Keyword::Noecho, 6)) {
+    if (count != 1) return false;
+    set_echo(ctx, false);
+    return true;
+  }
+  if (matches(ctx, Keyword::Input, 5)) {
+    if (count != 2 || !item_is_text(ctx, 2)) return false;
+    switch_unit(ctx, kTerminalInputName, SETIN);
+    return true;
+  }
+  if (matches(ctx, Keyword::Output, 6)) {
+    if (count != 2 || !item_is_text(ctx, 2)) return false;
+    switch_unit(ctx, kTerminalOutputName, SETOUT);
+    return true;
+  }
+  if (matches(ctx, Keyword::Quit, 4)) {
+    if (count != 1) return false;
+    close_and_end_program(ctx);
+  }
+  return false;
+}
+
+}  // namespace
+
 void LODREC(Context& ctx) {
-  LXLREC(ctx);
+  stop_on_storage_fault(ctx);
+  int ends_of_file = 0;
+  for (;;) {
+    if (ctx.units.echo_at_start != 0 && !generation_pending(ctx)) write_report(ctx, " ");
+    if (ends_of_file > kMaxEndsOfFile) {
+      write_message(ctx, " -WARNING- END-OF-FILE ENCOUNTERED ON \"INPUT\"");
+      write_message(ctx, std::string(11, ' ') + "THE DATABASE FILES ARE LOCAL");
+      write_empty_message_line(ctx);
+      close_and_end_program(ctx);
+    }
+    LXLREC(ctx);
+    if (current_record_is_end_of_file(ctx)) {
+      ++ends_of_file;
+      if (ctx.units.batch != 0) close_and_end_program(ctx);
+      if (ctx.units.input_is_terminal == 0) SETIN(ctx, kTerminalInputName);
+      continue;
+    }
+    const Word saved_help_context = ctx.db.help_context;
+    ctx.db.help_context = help_context_of_current_record(ctx);
+    if (!handle_control_record(ctx, saved_help_context)) return;
+  }
 }
 
 }  // namespace zel

@@ -1,0 +1,236 @@
+#include "session/session_commands.h"
+
+#include <string>
+
+#include "context.h"
+#include "lexer/item_access.h"
+#include "lexer/set_options.h"
+#include "query/output_lines.h"
+#include "session/date_time.h"
+#include "session/dispatcher.h"
+#include "session/messages.h"
+
+namespace zel {
+
+namespace {
+
+constexpr int kTerminalReportWidth = 78;
+constexpr int kFileReportWidth = 132;
+constexpr int kMinimumWidth = 20;
+constexpr int kMaximumWidth = 132;
+constexpr int kMaxDatabaseNameChars = 6;
+constexpr int kMaxFileNameChars = 7;
+constexpr int kMaxPasswordChars = 8;
+
+void write_item2_not_integer(Context& ctx) {
+  write_message(ctx, " -ERROR- ITEM 2 MUST BE AN INTEGER");
+}
+
+bool item_length_within(const Context& ctx, int item, int max_chars) {
+  const Word length = LXLENC(ctx, item);
+  return length >= 1 && length <= max_chars;
+}
+
+// The report line of TITLE and DATE, cleared to blanks over WIDTH characters
+// rounded up to whole words.
+std::span<Word> cleared_output_line(Context& ctx, int width) {
+  auto& line = ctx.select_layout.output_line;
+  FILCH(line, 1, words_for_chars(width) * kCharsPerWord, make_word(" "));
+  return line;
+}
+
+// INPUT and OUTPUT: item 2 of 1 to 7 characters names the file.
+bool file_name_from_item2(Context& ctx, Name8& name) {
+  if (!item_length_within(ctx, 2, kMaxFileNameChars) || item_leaves_working_folder(ctx, 2)) {
+    write_message(ctx, kFileNameMessage);
+    return false;
+  }
+  name = item_name8(ctx, 2);
+  return true;
+}
+
+}  // namespace
+
+int report_width_in_force(const Context& ctx) {
+  if (ctx.select_layout.width_setting != 0) return ctx.select_layout.width_setting;
+  return ctx.units.report_unit == kTerminalOutputUnit ? kTerminalReportWidth : kFileReportWidth;
+}
+
+bool item_leaves_working_folder(const Context& ctx, int item) {
+  const Word length = LXLENC(ctx, item);
+  for (int position = 1; position <= length; ++position) {
+    if (char_of(LXCREC(ctx, item, position)) == '/') return true;
+  }
+  return false;
+}
+
+void open_command(Context& ctx) {
+  if (LXITEM(ctx) < 2) {
+    write_message(ctx, kInvalidCommandMessage);
+    return;
+  }
+  if (!item_length_within(ctx, 2, kMaxDatabaseNameChars) || item_leaves_working_folder(ctx, 2)) {
+    write_empty_message_line(ctx);
+    write_message(ctx, " -ERROR- THE DATABASE NAME MUST BE 1-6 ALPHANUMERIC CHARACTERS");
+    write_empty_message_line(ctx);
+    return;
+  }
+  ZLCLOS(ctx);
+  ctx.db.name = item_name8(ctx, 2);
+  Word access = 0;
+  ZLDBGT(ctx, ctx.db.name, access);
+  if (access != 0) return;
+  ZLOPEN(ctx, ctx.db.name);
+  if (ctx.storage_status == 0) return;
+  WARN(ctx, ctx.storage_status, ctx.db.name);
+  // A name without files is not a database: the files this open has just
+  // created are removed again, so a mistyped name leaves nothing behind.
+  if (ctx.storage_status == kMsgNotALocalFile) drop_files_created_by_open(ctx);
+}
+
+void close_command(Context& ctx) {
+  ZLCLOS(ctx);
+}
+
+void user_command(Context& ctx) {
+  if (!item_length_within(ctx, 2, kMaxPasswordChars)) {
+    write_message(ctx, " -ERROR- PASSWORDS MUST BE 1-8 ALPHANUMERIC CHARACTERS");
+    return;
+  }
+  ctx.db.user_password = item_name8(ctx, 2);
+}
+
+void echo_command(Context& ctx) {
+  LXSET(ctx, make_word("ECHO"), make_word("ON"));
+}
+
+void noecho_command(Context& ctx) {
+  LXSET(ctx, make_word("ECHO"), make_word("OFF"));
+}
+
+void newpage_command(Context& ctx) {
+  write_report(ctx, "1");
+}
+
+void input_command(Context& ctx) {
+  Name8 name;
+  if (file_name_from_item2(ctx, name)) SETIN(ctx, name);
+}
+
+void output_command(Context& ctx) {
+  Name8 name;
+  if (file_name_from_item2(ctx, name)) SETOUT(ctx, name);
+}
+
+void title_command(Context& ctx) {
+  const int width = report_width_in_force(ctx);
+  const std::span<Word> line = cleared_output_line(ctx, width);
+  int length = LXLENC(ctx, 2);
+  if (length > width) {
+    length = width - 2;
+    write_message(ctx, " -WARNING- TITLE ENTERED WAS TOO LONG AND WILL BE TRUNCATED");
+  }
+  LXSREC(ctx, 2, 1, length, line, (width - length) / 2 + 1);
+  SPOUT(ctx, line, width);
+}
+
+void date_command(Context& ctx) {
+  const int width = report_width_in_force(ctx);
+  const std::span<Word> line = cleared_output_line(ctx, width);
+  std::array<Word, 2> date{};
+  ZLDATE(ctx, date);
+  STRMOV(date, 1, 8, line, width / 2 - 4);
+  SPOUT(ctx, line, width);
+}
+
+void blank_command(Context& ctx) {
+  Word count = 1;
+  if (LXITEM(ctx) >= 2) {
+    if (!item_is_int(ctx, 2)) {
+      write_item2_not_integer(ctx);
+      return;
+    }
+    count = LXIREC(ctx, 2);
+  }
+  if (count <= 0) count = 1;
+  for (Word line = 0; line < count; ++line) write_report(ctx, " ");
+}
+
+void lines_command(Context& ctx) {
+  if (!item_is_int(ctx, 2)) {
+    write_item2_not_integer(ctx);
+    return;
+  }
+  Word lines = LXIREC(ctx, 2);
+  if (lines < 0) {
+    lines = 0;
+    write_message(ctx, " -WARNING- LINES ENTERED IS OUT OF RANGE, RESET TO DEFAULT");
+    write_empty_message_line(ctx);
+  }
+  ctx.select_layout.lines_setting = lines;
+}
+
+void width_command(Context& ctx) {
+  if (!item_is_int(ctx, 2)) {
+    write_item2_not_integer(ctx);
+    return;
+  }
+  Word width = LXIREC(ctx, 2);
+  if (width < 0) width = 0;
+  if (width != 0 && (width < kMinimumWidth || width > kMaximumWidth)) {
+    width = width < kMinimumWidth ? kMinimumWidth : kMaximumWidth;
+    write_message(ctx,
+                  " -WARNING- WIDTH ENTERED IS OUT OF RANGE, RESET TO " + integer_field(width, 4));
+    write_empty_message_line(ctx);
+  }
+  ctx.select_layout.width_setting = width;
+}
+
+void menu_command(Context& ctx) {
+  ctx.db.activity = kActivityMenu;
+  if (ctx.units.batch != 0) {
+    write_empty_message_line(ctx);
+    write_message(ctx, " -ERROR- MENU MODE NOT ALLOWED IN BATCH");
+    write_empty_message_line(ctx);
+    ctx.db.activity = kActivityRead;
+    return;
+  }
+  ZLCLOS(ctx);
+}
+
+void tolerance_command(Context& ctx) {
+  if (!item_is_real(ctx, 2)) {
+    write_message(ctx, kInvalidCommandMessage);
+    return;
+  }
+  ctx.db.tolerance = RXREC(ctx, 2);
+  ctx.db.percent_tolerance = 0;
+  if (EQKEYW(ctx, 3, ctx.keywords[Keyword::Percent], 7)) {
+    ctx.db.tolerance /= 100.0f;
+    ctx.db.percent_tolerance = 1;
+  }
+}
+
+void check_command(Context& ctx) {
+  ctx.db.rule_checking = 1;
+}
+
+void nocheck_command(Context& ctx) {
+  ctx.db.rule_checking = 0;
+}
+
+void exit_command(Context& ctx) {
+  ctx.db.activity = kActivityExit;
+  ZLCLOS(ctx);
+}
+
+void define_command(Context& ctx) {
+  ctx.db.activity = kActivityDefine;
+  ZLCLOS(ctx);
+}
+
+void load_command(Context& ctx) {
+  ctx.db.activity = kActivityLoad;
+}
+
+}  // namespace zel
