@@ -8,7 +8,7 @@
 namespace zel {
 namespace {
 
-using CommandMode = TypedSessionTest;
+using CommandMode = SessionTest;
 
 TEST_F(CommandMode, SettingsCommandsChangeTheSessionState) {
   struct Case {

@@ -11,7 +11,7 @@
 namespace zel {
 namespace {
 
-using RecordReader = TypedSessionTest;
+using RecordReader = SessionTest;
 
 // Reads one record; false when the program ended instead.
 bool read_record(Context& session) {

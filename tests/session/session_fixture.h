@@ -19,15 +19,6 @@
 
 namespace zel {
 
-// True once the record scanner reads records from the terminal; until then
-// the tests that type commands are skipped.
-inline bool record_scanner_built() {
-  Context probe(std::make_unique<StringConsole>("X\n"));
-  LXCONS(probe);
-  LXLREC(probe);
-  return probe.items.item_count == 1 && probe.items.types[0] == kTypeText;
-}
-
 class SessionTest : public ::testing::Test {
  protected:
   SessionTest() {
@@ -75,14 +66,6 @@ class SessionTest : public ::testing::Test {
   std::unique_ptr<Context> ctx;
   StringConsole* console = nullptr;
   bool ended = false;
-};
-
-// A session test that types commands.
-class TypedSessionTest : public SessionTest {
- protected:
-  void SetUp() override {
-    if (!record_scanner_built()) GTEST_SKIP() << "the record scanner is not built yet";
-  }
 };
 
 }  // namespace zel

@@ -20,8 +20,6 @@
 #include <string>
 #include <vector>
 
-#include "context.h"
-#include "lexer/record_scanner.h"
 #include "session/main_routine.h"
 
 namespace zel {
@@ -238,19 +236,9 @@ std::vector<std::string> transcript_names() {
   return names;
 }
 
-// True once the record scanner reads records from the terminal; until then
-// transcripts are skipped.
-bool record_scanner_built() {
-  Context probe(std::make_unique<StringConsole>("X\n"));
-  LXCONS(probe);
-  LXLREC(probe);
-  return probe.items.item_count == 1 && probe.items.types[0] == kTypeText;
-}
-
 class Transcript : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Transcript, PrintsAndWritesWhatIsExpected) {
-  if (!record_scanner_built()) GTEST_SKIP() << "the record scanner is not built yet";
   const std::string name = GetParam();
   ScratchFolder scratch(name);
   ASSERT_FALSE(scratch.path().empty()) << "cannot make a scratch folder";
@@ -298,7 +286,6 @@ INSTANTIATE_TEST_SUITE_P(Scripts, Transcript, ::testing::ValuesIn(transcript_nam
 // The real program: a script on standard input with ZEL_NOW set prints what
 // the in-process session prints, and writes its files in the current folder.
 TEST(Program, RunsAScriptFromStandardInputLikeTheTranscriptSession) {
-  if (!record_scanner_built()) GTEST_SKIP() << "the record scanner is not built yet";
   ScratchFolder scratch("program");
   ASSERT_FALSE(scratch.path().empty());
   const std::string script = "TITLE \"HELLO\"\nOUTPUT REPORT\nTITLE \"FILED\"\nEXIT\n";
