@@ -24,7 +24,6 @@ namespace {
 constexpr Word kPromptOption = make_word("PROM");
 constexpr Word kDefinePrompt = make_word("D>");
 constexpr Word kCommandPrompt = make_word("R>");
-constexpr Word kNewDatabaseStatus = 15;
 constexpr Word kFaultLimit = 10;
 constexpr Word kWarnNotRelation = 1;
 constexpr Word kWarnSyntax = 4;
@@ -304,7 +303,7 @@ class DefineRun {
       ZLDBGT(ctx_, database_name_, access);
       if (access != 0) continue;
       ZLOPEN(ctx_, database_name_);
-      if (ctx_.storage_status != 0 && ctx_.storage_status != kNewDatabaseStatus) {
+      if (ctx_.storage_status != 0 && ctx_.storage_status != kStatusNewDatabase) {
         WARN(ctx_, ctx_.storage_status, database_name_);
         return DefineEnd::kAbandoned;
       }
