@@ -1,35 +1,549 @@
 #include "query/row_search.h"
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
 #include "context.h"
+#include "storage/attribute_table.h"
+#include "storage/row_storage.h"
 
 namespace zel {
 
-// Placeholders until the search lands.
+namespace {
+
+constexpr Word kNullMarker = kNullValue;
+// A missing value (a column outside a short or damaged row) reads as null.
+constexpr std::array<Word, 1> kMissingValue = {kNullMarker};
+
+bool is_null(std::span<const Word> value) {
+  return !value.empty() && value[0] == kNullMarker;
+}
+
+int clamp_count(Word n, std::size_t available) {
+  if (n <= 0) return 0;
+  return static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(n), available));
+}
+
+// Applies the outcome of an ordered comparison (sign of V1 - V2 at the first
+// differing element, 0 when all are equal) for the operators EQ..LE.
+void apply_ordering(Word op, int sign, Word& result) {
+  bool holds = false;
+  switch (op) {
+    case kOpEq:
+      holds = sign == 0;
+      break;
+    case kOpNe:
+      holds = sign != 0;
+      break;
+    case kOpGt:
+      holds = sign > 0;
+      break;
+    case kOpGe:
+      holds = sign >= 0;
+      break;
+    case kOpLt:
+      holds = sign < 0;
+      break;
+    case kOpLe:
+      holds = sign <= 0;
+      break;
+    default:
+      return;
+  }
+  if (holds) result = 1;
+}
+
+template <typename T>
+int sign_of_difference(T a, T b) {
+  if (a < b) return -1;
+  if (a > b) return 1;
+  return 0;
+}
+
+// A word of text as an unsigned number whose most significant byte is the
+// first character, so that numeric order is character order.
+std::uint32_t text_order_key(Word w) {
+  const auto u = static_cast<std::uint32_t>(w);
+  return (u >> 24) | ((u >> 8) & 0x0000FF00u) | ((u << 8) & 0x00FF0000u) | (u << 24);
+}
+
+float real_of(Word w) {
+  return std::bit_cast<float>(w);
+}
+
+// EQ and NE under a tolerance: each element of V1 must lie in the band
+// around its V2 element. With the percent flag the band is relative to the
+// magnitude of the V2 element, so it never empties for negative values.
+template <typename T>
+void compare_in_bands(T t, bool percent, std::span<const T> v1, std::span<const T> v2, Word op,
+                      Word& result) {
+  bool all_inside = true;
+  for (std::size_t k = 0; k < v1.size(); ++k) {
+    const T reach = percent ? t * std::fabs(v2[k]) : t;
+    const T low = v2[k] - reach;
+    const T high = v2[k] + reach;
+    if (!(v1[k] >= low && v1[k] <= high)) {
+      all_inside = false;
+      break;
+    }
+  }
+  if ((op == kOpEq && all_inside) || (op == kOpNe && !all_inside)) result = 1;
+}
+
+template <typename T>
+void compare_numbers(T t, bool percent, std::span<const T> v1, std::span<const T> v2, Word op,
+                     Word& result) {
+  if (t != T{0} && (op == kOpEq || op == kOpNe)) {
+    compare_in_bands(t, percent, v1, v2, op, result);
+    return;
+  }
+  int sign = 0;
+  for (std::size_t k = 0; k < v1.size() && sign == 0; ++k) sign = sign_of_difference(v1[k], v2[k]);
+  apply_ordering(op, sign, result);
+}
+
+// ---------------------------------------------------------------------------
+// Values in a row.
+
+struct RowValue {
+  std::span<const Word> words;  // the value's data words
+  Word hi = 0;                  // characters (text) or rows of the value
+  bool present = false;         // false: the column lies outside the row
+};
+
+Word hi_of(Word packed) {
+  return packed / kPackedPairRadix;
+}
+Word lo_of(Word packed) {
+  return packed % kPackedPairRadix;
+}
+
+// The value of an attribute at COLUMN with LENGTH_WORD within ROW. Nothing
+// outside the row is ever part of the value.
+RowValue locate_value(std::span<const Word> row, Word column, Word length_word) {
+  RowValue value;
+  const auto row_length = static_cast<std::int64_t>(row.size());
+  const Word words = lo_of(length_word);
+  if (column < 1 || words < 0) return value;
+  if (words > 0) {
+    if (column + static_cast<std::int64_t>(words) - 1 > row_length) return value;
+    value.words = row.subspan(column - 1, words);
+    value.hi = hi_of(length_word);
+    value.present = true;
+    return value;
+  }
+  if (column > row_length) return value;
+  const Word part = row[column - 1];  // 1-based offset of the variable part
+  if (part < 1 || part + std::int64_t{1} > row_length) return value;
+  const Word data_words = row[part - 1];
+  if (data_words < 0 || part + std::int64_t{1} + data_words > row_length) return value;
+  value.words = row.subspan(part + 1, data_words);
+  value.hi = row[part];
+  value.present = true;
+  return value;
+}
+
+std::span<const Word> words_or_missing(const RowValue& value) {
+  return value.present ? value.words : std::span<const Word>(kMissingValue);
+}
+
+// Characters of a text value that really lie within its words.
+Word text_chars(Word hi, std::size_t words) {
+  const auto most = static_cast<std::int64_t>(words) * kCharsPerWord;
+  return static_cast<Word>(std::clamp<std::int64_t>(hi, 0, most));
+}
+
+// ---------------------------------------------------------------------------
+// Condition evaluation.
+
+struct PoolValue {
+  std::span<const Word> words;
+  Word hi = 0;
+};
+
+// Walks the values of one condition through its shapes, never leaving the
+// pool or the shape table.
+class ValueCursor {
+ public:
+  ValueCursor(const ConditionTable& table, int condition)
+      : table_(table),
+        pool_index_(table.value_start[condition - 1]),
+        shape_index_(table.shape_start[condition - 1]),
+        remaining_(table.value_count[condition - 1]) {}
+
+  bool next(PoolValue& value) {
+    if (remaining_ <= 0) return false;
+    if (shape_index_ < 1 || shape_index_ > kValueShapeEntries) return false;
+    const Word shape = table_.value_shapes[shape_index_ - 1];
+    const Word words = lo_of(shape);
+    if (pool_index_ < 1 || words < 0 || pool_index_ + std::int64_t{words} - 1 > kValuePoolWords) {
+      return false;
+    }
+    value.words = std::span<const Word>(table_.value_pool).subspan(pool_index_ - 1, words);
+    value.hi = hi_of(shape);
+    pool_index_ += words;
+    ++shape_index_;
+    --remaining_;
+    return true;
+  }
+
+ private:
+  const ConditionTable& table_;
+  Word pool_index_;
+  Word shape_index_;
+  Word remaining_;
+};
+
+Word comparison_type(Word base_type) {
+  return base_type == 0 ? kTypeInteger : base_type;
+}
+
+bool contains_text(const RowValue& row_value, const PoolValue& value) {
+  return LSTRNG(row_value.words, 1, text_chars(row_value.hi, row_value.words.size()), value.words,
+                1, text_chars(value.hi, value.words.size())) > 0;
+}
+
+// ROWS condition: the row number against each listed number. EQ holds when
+// any matches; every other operator only when all pass.
+bool evaluate_rows_condition(const ConditionTable& table, int condition, Word row_number) {
+  const Word op = table.op[condition - 1];
+  const std::array<Word, 1> current = {row_number};
+  ValueCursor cursor(table, condition);
+  PoolValue value;
+  bool all_pass = true;
+  while (cursor.next(value)) {
+    Word c = 0;
+    KOMPXX(Tolerance{}, current, value.words, 1, op, c, kTypeInteger);
+    if (op == kOpEq && c != 0) return true;
+    if (c == 0) all_pass = false;
+  }
+  return op == kOpEq ? false : all_pass;
+}
+
+// Attribute compared with its list of values. A null (or missing) stored
+// value satisfies no operator but FAILS; in particular not EQS.
+bool evaluate_value_condition(const Tolerance& tolerance, const ConditionTable& table,
+                              int condition, std::span<const Word> row) {
+  const Word op = table.op[condition - 1];
+  const Word type = comparison_type(table.base_type[condition - 1]);
+  const Word length_word = table.length_word[condition - 1];
+  const RowValue row_value = locate_value(row, table.column[condition - 1], length_word);
+  const std::span<const Word> stored = words_or_missing(row_value);
+
+  if (op == kOpExists || op == kOpFails) {
+    Word c = 0;
+    KOMPXX(tolerance, stored, stored, 0, op, c, type);
+    return c != 0;
+  }
+  if (is_null(stored)) return false;
+
+  const bool any_suffices = op == kOpEq || op == kOpEqs;
+  const Word row_words = static_cast<Word>(row_value.words.size());
+  ValueCursor cursor(table, condition);
+  PoolValue value;
+  bool all_hold = true;
+  while (cursor.next(value)) {
+    Word c = 0;
+    const bool same_shape =
+        row_value.hi == value.hi && row_words == static_cast<Word>(value.words.size());
+    if (op == kOpEqs) {
+      if (contains_text(row_value, value)) c = 1;
+    } else if (!same_shape) {
+      if (op == kOpNe) return true;
+    } else {
+      KOMPXX(tolerance, stored, value.words, row_words, op, c, type);
+    }
+    if (any_suffices && c != 0) return true;
+    if (c == 0) all_hold = false;
+  }
+  return any_suffices ? false : all_hold;
+}
+
+// Attribute compared with another attribute of the same row, always exactly.
+// A null on either side makes the condition false.
+bool evaluate_attribute_pair(const ConditionTable& table, int condition,
+                             std::span<const Word> row) {
+  const Word op = table.op[condition - 1];
+  const Word type = comparison_type(table.base_type[condition - 1]);
+  const Word length_word = table.length_word[condition - 1];
+  const RowValue first = locate_value(row, table.column[condition - 1], length_word);
+  const RowValue second = locate_value(row, table.value_start[condition - 1], length_word);
+  if (!first.present || !second.present || is_null(first.words) || is_null(second.words)) {
+    return false;
+  }
+  if (first.hi != second.hi || first.words.size() != second.words.size()) {
+    return op == kOpNea;
+  }
+  Word c = 0;
+  KOMPXX(Tolerance{}, first.words, second.words, static_cast<Word>(first.words.size()),
+         op - kAttributeOperatorOffset, c, type);
+  return c != 0;
+}
+
+bool evaluate_condition(const Tolerance& tolerance, const ConditionTable& table, int condition,
+                        std::span<const Word> row, Word row_number) {
+  if (table.column[condition - 1] == 0) {
+    return evaluate_rows_condition(table, condition, row_number);
+  }
+  const Word op = table.op[condition - 1];
+  if (op >= kOpEqa) return evaluate_attribute_pair(table, condition, row);
+  return evaluate_value_condition(tolerance, table, condition, row);
+}
+
+// All conditions, combined strictly from left to right without precedence;
+// every condition is evaluated.
+bool conditions_hold(const Context& ctx, std::span<const Word> row) {
+  const ConditionTable& table = ctx.conditions;
+  const Tolerance tolerance = current_tolerance(ctx);
+  const int count = std::min<Word>(table.condition_count, kMaxConditions);
+  bool result = true;
+  for (int condition = 1; condition <= count; ++condition) {
+    const bool holds = evaluate_condition(tolerance, table, condition, row, ctx.scan.rows_examined);
+    const bool joined_by_or = condition > 1 && table.connector[condition - 1] == kConnectorOr;
+    result = joined_by_or ? (result || holds) : (result && holds);
+  }
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// Fetching candidate rows.
+
+struct FetchedRow {
+  Word index = 0;   // BlockBuffer index of the first data word
+  Word length = 0;  // data words
+};
+
+bool row_lies_in_buffer(const FetchedRow& row) {
+  return row.index >= 1 && row.length >= 0 &&
+         row.index - std::int64_t{1} + row.length <= kBlockBufferWords;
+}
+
+// Reads the row at ID through SLOT; false when nothing usable was read.
+bool read_row(Context& ctx, Word slot, Word& id, FetchedRow& row) {
+  row = FetchedRow{};
+  GETDAT(ctx, slot, id, row.index, row.length);
+  return ctx.storage_status == 0 && row_lies_in_buffer(row);
+}
+
+bool fetch_sequential(Context& ctx, Word slot, FetchedRow& row) {
+  ScanState& scan = ctx.scan;
+  if (scan.next_row_id <= 0 || lo_of(scan.next_row_id) == 0) return false;
+  scan.current_row_id = scan.next_row_id;
+  Word id = scan.next_row_id;
+  const bool read = read_row(ctx, slot, id, row);
+  scan.next_row_id = id;
+  return read && id >= 0;
+}
+
+// Key-driven fetches. The B-tree lookups (BTLKI, BTLKR, BTLKT) and the
+// occurrence walk (MOTSCN) come with the key index. Until they are there a
+// requested key search runs sequentially: it delivers the same rows, since
+// every condition is still tested on each row.
+bool key_lookups_available() {
+  return false;
+}
+
+// MOTSCN: the next RowId of the occurrence list (0 when it is exhausted).
+void next_occurrence(Context& ctx, Word& row_id) {
+  row_id = 0;
+  ctx.scan.occurrence_position = 0;
+}
+
+bool fetch_key_occurrence(Context& ctx, Word slot, FetchedRow& row) {
+  ScanState& scan = ctx.scan;
+  Word row_id = 0;
+  while (row_id == 0) {
+    if (scan.occurrence_position == 0) return false;
+    next_occurrence(ctx, row_id);
+  }
+  scan.next_row_id = row_id;
+  scan.current_row_id = row_id;
+  Word id = row_id;
+  return read_row(ctx, slot, id, row);
+}
+
+bool start_key_search(Context& ctx, Word slot, FetchedRow& row) {
+  ScanState& scan = ctx.scan;
+  if (!key_lookups_available() || ctx.conditions.search_key <= 0) {
+    scan.search_mode = kSearchSequential;
+    return fetch_sequential(ctx, slot, row);
+  }
+  // The lookup of the key value (the first value of condition
+  // |condition_count|) sets next_row_id and occurrence_position here.
+  scan.search_mode = kSearchKeyUnderWay;
+  if (scan.next_row_id == 0) return fetch_key_occurrence(ctx, slot, row);
+  scan.current_row_id = scan.next_row_id;
+  Word id = scan.next_row_id;
+  return read_row(ctx, slot, id, row);
+}
+
+bool fetch_candidate(Context& ctx, Word slot, FetchedRow& row) {
+  switch (ctx.scan.search_mode) {
+    case kSearchSequential:
+      return fetch_sequential(ctx, slot, row);
+    case kSearchKeyUnderWay:
+      return fetch_key_occurrence(ctx, slot, row);
+    default:
+      return start_key_search(ctx, slot, row);
+  }
+}
+
+std::span<const Word> buffer_words(const Context& ctx, const FetchedRow& row) {
+  return std::span<const Word>(ctx.block_buffer.words).subspan(row.index - 1, row.length);
+}
+
+// The next row that passes the conditions and the limits; false at the end
+// of the search.
+bool find_next_row(Context& ctx, Word slot, FetchedRow& row) {
+  const ConditionTable& table = ctx.conditions;
+  ScanState& scan = ctx.scan;
+  while (true) {
+    if (!fetch_candidate(ctx, slot, row)) return false;
+    ++scan.rows_examined;
+    if (table.condition_count > 0) {
+      if (table.row_bound < scan.rows_examined) return false;
+      if (!conditions_hold(ctx, buffer_words(ctx, row))) continue;
+    }
+    ++scan.rows_returned;
+    return scan.rows_returned <= table.row_limit;
+  }
+}
+
+void end_search(Context& ctx) {
+  ctx.scan.search_mode = kSearchSequential;
+  // A storage fault stays visible to the caller (and the record reader).
+  if (ctx.storage_status <= 0) ctx.storage_status = kNoMoreRows;
+}
+
+}  // namespace
+
 Tolerance current_tolerance(const Context& ctx) {
   return Tolerance{ctx.db.tolerance, ctx.db.percent_tolerance != 0};
 }
-void ZLLOOK(Context& ctx, std::span<Word>, Word, Word, Word& length) {
-  length = 0;
-  ctx.storage_status = kNoMoreRows;
+
+void ZLLOOK(Context& ctx, std::span<Word> row, Word slot, Word want_index, Word& length) {
+  ctx.storage_status = 0;
+  FetchedRow found;
+  if (!find_next_row(ctx, slot, found)) {
+    end_search(ctx);
+    return;
+  }
+  length = found.length;
+  if (want_index != 0) {
+    if (!row.empty()) row[0] = found.index;
+    return;
+  }
+  const std::span<const Word> words = buffer_words(ctx, found);
+  std::copy_n(words.begin(), std::min(words.size(), row.size()), row.begin());
 }
-void ZLLOOK(Context& ctx, Word&, Word, Word& length) {
-  length = 0;
-  ctx.storage_status = kNoMoreRows;
+
+void ZLLOOK(Context& ctx, Word& row, Word slot, Word& length) {
+  ZLLOOK(ctx, std::span<Word>(&row, 1), slot, 1, length);
 }
-void KOMPXX(const Context&, std::span<const Word>, std::span<const Word>, Word, Word, Word&, Word) {
+
+void KOMPXX(const Tolerance& tolerance, std::span<const Word> v1, std::span<const Word> v2, Word n,
+            Word op, Word& result, Word type) {
+  if (op == kOpFails) {
+    if (is_null(v1)) result = 1;
+    return;
+  }
+  if (is_null(v1)) return;
+  if (op == kOpExists) {
+    result = 1;
+    return;
+  }
+  if (type == kTypeInteger) {
+    KMPARI(v1, v2, n, op, result);
+  } else if (type == kTypeRealValue) {
+    KMPARR(tolerance, v1, v2, n, op, result);
+  } else if (type == kTypeDouble) {
+    KMPARD(tolerance, v1, v2, n / 2, op, result);
+  } else if (type == kTypeTextValue) {
+    KMPART(v1, v2, n, op, result);
+  }
 }
-void KOMPXX(const Tolerance&, std::span<const Word>, std::span<const Word>, Word, Word, Word&,
-            Word) {}
-void KMPARI(std::span<const Word>, std::span<const Word>, Word, Word, Word&) {}
-void KMPARR(const Tolerance&, std::span<const Word>, std::span<const Word>, Word, Word, Word&) {}
-void KMPARD(const Tolerance&, std::span<const Word>, std::span<const Word>, Word, Word, Word&) {}
-void KMPART(std::span<const Word>, std::span<const Word>, Word, Word, Word&) {}
-Word LSTRNG(std::span<const Word>, Word, Word, std::span<const Word>, Word, Word) {
+
+void KOMPXX(const Context& ctx, std::span<const Word> v1, std::span<const Word> v2, Word n, Word op,
+            Word& result, Word type) {
+  KOMPXX(current_tolerance(ctx), v1, v2, n, op, result, type);
+}
+
+void KMPARI(std::span<const Word> v1, std::span<const Word> v2, Word n, Word op, Word& result) {
+  const int count = clamp_count(n, std::min(v1.size(), v2.size()));
+  int sign = 0;
+  for (int k = 0; k < count && sign == 0; ++k) sign = sign_of_difference(v1[k], v2[k]);
+  apply_ordering(op, sign, result);
+}
+
+void KMPARR(const Tolerance& tolerance, std::span<const Word> v1, std::span<const Word> v2, Word n,
+            Word op, Word& result) {
+  constexpr int kMaxElements = 1024;
+  const int count = clamp_count(n, std::min({v1.size(), v2.size(), std::size_t{kMaxElements}}));
+  std::array<float, kMaxElements> a{};
+  std::array<float, kMaxElements> b{};
+  for (int k = 0; k < count; ++k) {
+    a[k] = real_of(v1[k]);
+    b[k] = real_of(v2[k]);
+  }
+  compare_numbers<float>(tolerance.t, tolerance.percent, std::span<const float>(a.data(), count),
+                         std::span<const float>(b.data(), count), op, result);
+}
+
+void KMPARD(const Tolerance& tolerance, std::span<const Word> v1, std::span<const Word> v2, Word n,
+            Word op, Word& result) {
+  constexpr int kMaxElements = 512;
+  const int count =
+      clamp_count(n, std::min({v1.size() / 2, v2.size() / 2, std::size_t{kMaxElements}}));
+  std::array<double, kMaxElements> a{};
+  std::array<double, kMaxElements> b{};
+  for (int k = 0; k < count; ++k) {
+    a[k] = double_element_value(v1[2 * k]);
+    b[k] = double_element_value(v2[2 * k]);
+  }
+  compare_numbers<double>(tolerance.t, tolerance.percent, std::span<const double>(a.data(), count),
+                          std::span<const double>(b.data(), count), op, result);
+}
+
+void KMPART(std::span<const Word> v1, std::span<const Word> v2, Word n, Word op, Word& result) {
+  const int count = clamp_count(n, std::min(v1.size(), v2.size()));
+  int sign = 0;
+  for (int k = 0; k < count && sign == 0; ++k) {
+    sign = sign_of_difference(text_order_key(v1[k]), text_order_key(v2[k]));
+  }
+  apply_ordering(op, sign, result);
+}
+
+Word LSTRNG(std::span<const Word> s, Word start, Word len, std::span<const Word> p, Word pstart,
+            Word plen) {
+  if (len < plen || plen < 0 || start < 1 || pstart < 1) return 0;
+  // Characters outside S and P do not exist: the window and the pattern are
+  // cut to the arrays.
+  const std::int64_t s_chars = static_cast<std::int64_t>(s.size()) * kCharsPerWord;
+  const std::int64_t p_chars = static_cast<std::int64_t>(p.size()) * kCharsPerWord;
+  if (pstart + std::int64_t{plen} - 1 > p_chars) return 0;
+  const std::int64_t last =
+      std::min<std::int64_t>(start + std::int64_t{len} - plen, s_chars - plen + 1);
+  for (std::int64_t position = start; position <= last; ++position) {
+    int matched = 0;
+    while (matched < plen && char_at(s, static_cast<int>(position + matched)) ==
+                                 char_at(p, static_cast<int>(pstart + matched))) {
+      ++matched;
+    }
+    if (matched == plen) return static_cast<Word>(position);
+  }
   return 0;
 }
-double double_element_value(Word) {
-  return 0.0;
+
+double double_element_value(Word first_word) {
+  return static_cast<double>(real_of(first_word));
 }
-void store_double_element(std::span<Word>, double) {}
+
+void store_double_element(std::span<Word> two_words, double value) {
+  if (two_words.size() < 2) return;
+  two_words[0] = std::bit_cast<Word>(static_cast<float>(value));
+  two_words[1] = 0;
+}
 
 }  // namespace zel
