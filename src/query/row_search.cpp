@@ -107,12 +107,6 @@ void compare_numbers(T t, bool percent, std::span<const T> v1, std::span<const T
 // ---------------------------------------------------------------------------
 // Values in a row.
 
-struct RowValue {
-  std::span<const Word> words;  // the value's data words
-  Word hi = 0;                  // characters (text) or rows of the value
-  bool present = false;         // false: the column lies outside the row
-};
-
 Word hi_of(Word packed) {
   return packed / kPackedPairRadix;
 }
@@ -120,9 +114,9 @@ Word lo_of(Word packed) {
   return packed % kPackedPairRadix;
 }
 
-// The value of an attribute at COLUMN with LENGTH_WORD within ROW. Nothing
-// outside the row is ever part of the value.
-RowValue locate_value(std::span<const Word> row, Word column, Word length_word) {
+}  // namespace
+
+RowValue locate_row_value(std::span<const Word> row, Word column, Word length_word) {
   RowValue value;
   const auto row_length = static_cast<std::int64_t>(row.size());
   const Word words = lo_of(length_word);
@@ -144,6 +138,8 @@ RowValue locate_value(std::span<const Word> row, Word column, Word length_word) 
   value.present = true;
   return value;
 }
+
+namespace {
 
 std::span<const Word> words_or_missing(const RowValue& value) {
   return value.present ? value.words : std::span<const Word>(kMissingValue);
@@ -229,7 +225,7 @@ bool evaluate_value_condition(const Tolerance& tolerance, const ConditionTable& 
   const Word op = table.op[condition - 1];
   const Word type = comparison_type(table.base_type[condition - 1]);
   const Word length_word = table.length_word[condition - 1];
-  const RowValue row_value = locate_value(row, table.column[condition - 1], length_word);
+  const RowValue row_value = locate_row_value(row, table.column[condition - 1], length_word);
   const std::span<const Word> stored = words_or_missing(row_value);
 
   if (op == kOpExists || op == kOpFails) {
@@ -268,8 +264,8 @@ bool evaluate_attribute_pair(const ConditionTable& table, int condition,
   const Word op = table.op[condition - 1];
   const Word type = comparison_type(table.base_type[condition - 1]);
   const Word length_word = table.length_word[condition - 1];
-  const RowValue first = locate_value(row, table.column[condition - 1], length_word);
-  const RowValue second = locate_value(row, table.value_start[condition - 1], length_word);
+  const RowValue first = locate_row_value(row, table.column[condition - 1], length_word);
+  const RowValue second = locate_row_value(row, table.value_start[condition - 1], length_word);
   if (!first.present || !second.present || is_null(first.words) || is_null(second.words)) {
     return false;
   }

@@ -106,6 +106,17 @@ void KMPART(std::span<const Word> v1, std::span<const Word> v2, Word n, Word op,
 Word LSTRNG(std::span<const Word> s, Word start, Word len, std::span<const Word> p, Word pstart,
             Word plen);
 
+// The value of an attribute (COLUMN, LENGTH_WORD) within a row's data
+// words: its data words and its HI (characters or rows; for a fixed-length
+// value the HI of the length word). PRESENT is false when the value would lie
+// outside the row (a damaged row); nothing outside the row is ever included.
+struct RowValue {
+  std::span<const Word> words;
+  Word hi = 0;
+  bool present = false;
+};
+RowValue locate_row_value(std::span<const Word> row, Word column, Word length_word);
+
 // A DOUBLE element's value, and its stored form (single in the first word,
 // 0 in the second).
 double double_element_value(Word first_word);

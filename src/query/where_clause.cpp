@@ -1,18 +1,563 @@
 #include "query/where_clause.h"
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
 #include "context.h"
+#include "lexer/item_access.h"
+#include "query/condition_table.h"
+#include "query/row_search.h"
+#include "schema/value_parser.h"
+#include "session/messages.h"
+#include "storage/attribute_table.h"
+#include "storage/relation_table.h"
 
 namespace zel {
 
-// Placeholders until the compiler lands.
-void WHERE(Context& ctx, Word&) {
-  ctx.storage_status = kWhereFault;
+namespace {
+
+constexpr Word kMinWord = make_word("MIN");
+constexpr Word kMaxWord = make_word("MAX");
+constexpr Word kAttributeNotInRelation = 3;  // MessageCode of WARN
+constexpr Word kStorageFaultThreshold = 1000;
+
+const Name8 kLimitKeyword = make_name8("LIMIT");
+const Name8 kRowsKeyword = make_name8("ROWS");
+const Name8 kEqKeyword = make_name8("EQ");
+
+bool is_connector_word(Word w) {
+  return w == kConnectorAnd || w == kConnectorOr;
 }
-void MINMAX(Context& ctx, std::span<Word>, Word) {
-  ctx.storage_status = kNoMinMaxValue;
+
+bool is_ordering_operator(Word op) {
+  return op >= kOpGt && op <= kOpLe;
 }
-void WHETOL(Context&) {}
-void TOLER(const Context&, Word, std::span<Word>, Word) {}
-void TOLED(const Context&, Word, std::span<Word>, Word) {}
+
+bool is_real_or_double(Word base_type) {
+  return base_type == kTypeRealValue || base_type == kTypeDouble;
+}
+
+Word element_type_of(Word type) {
+  Word shape = 0;
+  Word element = 0;
+  TYPER(type, shape, element);
+  return element;
+}
+
+Word packed_pair(Word hi, Word lo) {
+  Word packed = 0;
+  HTOI(hi, lo, packed);
+  return packed;
+}
+
+// How a condition ended: at the end of the record, at a connector (the
+// current item is AND or OR), or at a LIMIT item (the current item).
+enum class ConditionEnd { kEndOfClause, kConnector, kLimit };
+
+// One compilation of a WHERE clause into ctx.conditions. Every step that
+// finds a fault writes its message and returns false.
+class WhereCompiler {
+ public:
+  WhereCompiler(Context& ctx, Word& item)
+      : ctx_(ctx), table_(ctx.conditions), item_(item), item_count_(LXITEM(ctx)) {}
+
+  bool compile();
+
+ private:
+  // Condition heads (the attribute or ROWS and the operator).
+  bool compile_limit(ConditionEnd& end);
+  bool compile_rows_head(int n);
+  bool compile_attribute_head(int n);
+  bool read_operator(int n, int operator_item);
+  bool compile_condition_body(int n, ConditionEnd& end);
+  bool compile_min_max(int n, Word which, ConditionEnd& end);
+  bool compile_value_list(int n, ConditionEnd& end);
+  bool compile_text_value(int n);
+  bool compile_parsed_value(int n);
+  bool compile_attribute_pair(int n, ConditionEnd& end);
+  bool finish_condition(int n, bool is_limit, ConditionEnd& end);
+  void complete_clause();
+
+  // Items.
+  Word first_word(int item) const { return LXWREC(ctx_, item, 1); }
+  bool is_connector(int item) const { return is_connector_word(first_word(item)); }
+  bool is_limit(int item) const { return EQKEYW(ctx_, item, kLimitKeyword, 5); }
+  // A value list, and any condition, also ends at a LIMIT item.
+  bool ends_condition(int item) const { return is_connector(item) || is_limit(item); }
+  bool is_positive_integer(int item) const {
+    return LXID(ctx_, item) == kTypeInt && LXIREC(ctx_, item) > 0;
+  }
+  bool find_attribute(int item, CurrentAttribute& attribute);
+
+  // The pool.
+  bool reserve_value(Word words);
+  void enter_shape(Word shape);
+
+  bool fail(std::string_view message) {
+    write_message(ctx_, message);
+    return false;
+  }
+
+  Context& ctx_;
+  ConditionTable& table_;
+  Word& item_;
+  const Word item_count_;
+  int rows_conditions_ = 0;
+  Word next_pool_ = 1;
+  Word next_shape_ = 1;
+  std::array<Word, kMaxConditions> key_of_condition_{};
+};
+
+bool WhereCompiler::compile() {
+  bool after_connector = false;
+  while (true) {
+    ++item_;
+    const int n = table_.condition_count;
+    if (item_ > item_count_) {
+      // A connector with nothing after it leaves a condition unwritten.
+      if (after_connector) return fail(" -ERROR- WHERE CLAUSE TOO SHORT");
+      break;
+    }
+    ConditionEnd end = ConditionEnd::kEndOfClause;
+    bool is_limit_item = false;
+    if (is_limit(item_)) {
+      is_limit_item = true;
+      if (!compile_limit(end)) return false;
+    } else {
+      if (n > kMaxConditions) return fail(" -ERROR- MORE THAN 10 CONDITIONS IN THE WHERE CLAUSE");
+      const bool head_ok =
+          EQKEYW(ctx_, item_, kRowsKeyword, 4) ? compile_rows_head(n) : compile_attribute_head(n);
+      if (!head_ok || !compile_condition_body(n, end)) return false;
+    }
+    if (end == ConditionEnd::kEndOfClause) break;
+    after_connector = end == ConditionEnd::kConnector;
+    // LIMIT gave its number back: the next condition takes it again.
+    const int next = is_limit_item ? n : n + 1;
+    table_.condition_count = next;
+    if (next <= kMaxConditions) {
+      table_.connector[next - 1] =
+          end == ConditionEnd::kConnector ? first_word(item_) : kConnectorAnd;
+    }
+    // A LIMIT that ends a condition is read as the next item.
+    if (end == ConditionEnd::kLimit) --item_;
+  }
+  complete_clause();
+  return true;
+}
+
+bool WhereCompiler::compile_limit(ConditionEnd& end) {
+  if (!EQKEYW(ctx_, item_ + 1, kEqKeyword, 2)) return fail(" -ERROR- LIMIT KEYWORD REQUIRES EQ");
+  if (!is_positive_integer(item_ + 2)) {
+    return fail(" -ERROR- LIMIT KEYWORD REQUIRES A POSITIVE INTEGER");
+  }
+  table_.row_limit = LXIREC(ctx_, item_ + 2);
+  table_.condition_count -= 1;
+  return finish_condition(table_.condition_count + 1, true, end);
+}
+
+bool WhereCompiler::compile_rows_head(int n) {
+  ++rows_conditions_;
+  if (!is_positive_integer(item_ + 2)) {
+    return fail(" -ERROR- ROW KEYWORD REQUIRES POSITIVE INTEGERS");
+  }
+  table_.row_bound = std::max(table_.row_bound, LXIREC(ctx_, item_ + 2));
+  if (!read_operator(n, item_ + 1)) return false;
+  const Word op = table_.op[n - 1];
+  if (op == kOpNe || op == kOpGt || op == kOpGe) {
+    table_.row_bound = ctx_.current_relation.row_count;
+  }
+  return true;
+}
+
+bool WhereCompiler::find_attribute(int item, CurrentAttribute& attribute) {
+  const Name8 name = item_name8(ctx_, item);
+  const Name8& relation = ctx_.current_relation.name;
+  // A blank name would find any attribute: only a text item names one.
+  bool found =
+      LXID(ctx_, item) == kTypeText && name != Name8{} && LOCATT(ctx_, name, relation) == 0;
+  if (found) {
+    Word status = 0;
+    ATTGET(ctx_, status);
+    found = status == 0;
+  }
+  if (!found) {
+    WARN(ctx_, kAttributeNotInRelation, name, relation);
+    return false;
+  }
+  attribute = ctx_.current_attribute;
+  return true;
+}
+
+bool WhereCompiler::compile_attribute_head(int n) {
+  CurrentAttribute attribute;
+  if (!find_attribute(item_, attribute)) return false;
+  table_.column[n - 1] = attribute.column;
+  table_.length_word[n - 1] = attribute.length;
+  table_.base_type[n - 1] = element_type_of(attribute.type);
+  key_of_condition_[n - 1] = attribute.key;
+  return read_operator(n, item_ + 1);
+}
+
+bool WhereCompiler::read_operator(int n, int operator_item) {
+  const Word op = LOCBOO(first_word(operator_item));
+  if (op == kOpNone) {
+    const Word shown = (first_word(operator_item) & 0x00FFFFFF) | 0x20000000;
+    return fail(" -ERROR- " + word_text(shown) + " IS NOT A VALID BOOLEAN COMPARISON");
+  }
+  table_.op[n - 1] = op;
+  return true;
+}
+
+bool WhereCompiler::compile_condition_body(int n, ConditionEnd& end) {
+  const Word op = table_.op[n - 1];
+  if (op == kOpExists || op == kOpFails) return finish_condition(n, false, end);
+  if (op >= kOpEqa) return compile_attribute_pair(n, end);
+  const Word candidate = first_word(item_ + 2);
+  const bool is_attribute = table_.column[n - 1] != 0;
+  if ((candidate == kMinWord || candidate == kMaxWord) && op >= kOpEq && op <= kOpLe &&
+      is_attribute && table_.base_type[n - 1] != kTypeTextValue) {
+    return compile_min_max(n, candidate, end);
+  }
+  return compile_value_list(n, end);
+}
+
+bool WhereCompiler::reserve_value(Word words) {
+  if (words < 0 || next_pool_ + words - 1 > kValuePoolWords || next_shape_ > kValueShapeEntries) {
+    return fail(" -ERROR- TOO MANY VALUES IN THE WHERE CLAUSE");
+  }
+  return true;
+}
+
+void WhereCompiler::enter_shape(Word shape) {
+  table_.value_shapes[next_shape_ - 1] = shape;
+  ++next_shape_;
+}
+
+bool WhereCompiler::compile_min_max(int n, Word which, ConditionEnd& end) {
+  const CurrentAttribute attribute = ctx_.current_attribute;
+  if (attribute.type != kTypeInteger && attribute.type != kTypeRealValue &&
+      attribute.type != kTypeDouble) {
+    return fail(" -ERROR- " + word_text(attribute.type) +
+                " ATTRIBUTES CANNOT BE USED WITH MIN OR MAX");
+  }
+  const Word words = attribute.type == kTypeDouble ? 2 : 1;
+  if (attribute.length != words) {
+    return fail(" -ERROR- MULTI-WORD ATTRIBUTES CANNOT BE USED WITH MIN OR MAX");
+  }
+  if (!reserve_value(words)) return false;
+
+  const Word saved_count = table_.condition_count;
+  const Word saved_limit = table_.row_limit;
+  table_.condition_count = 0;
+  table_.row_limit = kNoRowLimit;
+  table_.value_start[n - 1] = next_pool_;
+  std::array<Word, 2> extreme{};
+  MINMAX(ctx_, extreme, which);
+  const Word minmax_status = ctx_.storage_status;
+  table_.row_limit = saved_limit;
+  table_.condition_count = saved_count;
+  // The search starts afresh after the scan for the extreme value.
+  const Name8 relation = ctx_.current_relation.name;
+  LOCREL(ctx_, relation);
+  if (minmax_status != 0) {
+    if (minmax_status > kStorageFaultThreshold) ctx_.storage_status = minmax_status;
+    return fail(" -ERROR- MIN/MAX NOT AVAILABLE FOR NULL ATTRIBUTES");
+  }
+  std::copy_n(extreme.begin(), words, table_.value_pool.begin() + (next_pool_ - 1));
+  next_pool_ += words;
+  table_.shape_start[n - 1] = next_shape_;
+  enter_shape(attribute.length);
+  item_ += 3;
+  table_.value_count[n - 1] = 1;
+  if (item_ > item_count_) {
+    end = ConditionEnd::kEndOfClause;
+    return true;
+  }
+  if (!ends_condition(item_)) return fail(" -ERROR- MIN/MAX SHOULD ONLY BE FOLLOWED BY AND/OR");
+  end = is_connector(item_) ? ConditionEnd::kConnector : ConditionEnd::kLimit;
+  return true;
+}
+
+bool WhereCompiler::compile_value_list(int n, ConditionEnd& end) {
+  const Word op = table_.op[n - 1];
+  item_ += 2;
+  table_.value_start[n - 1] = next_pool_;
+  table_.shape_start[n - 1] = next_shape_;
+  while (true) {
+    const bool stored = op == kOpEqs ? compile_text_value(n) : compile_parsed_value(n);
+    if (!stored) return false;
+    ++table_.value_count[n - 1];
+    if (table_.value_count[n - 1] > 1 && op != kOpEq && op != kOpNe && op != kOpEqs) {
+      return fail(" -ERROR- LISTS ARE ONLY VALID FOR EQ EQS AND NE");
+    }
+    if (item_ > item_count_) {
+      end = ConditionEnd::kEndOfClause;
+      return true;
+    }
+    if (is_connector(item_)) {
+      end = ConditionEnd::kConnector;
+      return true;
+    }
+    if (is_limit(item_)) {
+      end = ConditionEnd::kLimit;
+      return true;
+    }
+  }
+}
+
+bool WhereCompiler::compile_text_value(int n) {
+  if (table_.base_type[n - 1] != kTypeTextValue || LXID(ctx_, item_) != kTypeText) {
+    return fail(" -ERROR- EQS REQUIRES TEXT ELEMENTS AND VALUES");
+  }
+  const Word chars = LXLENC(ctx_, item_);
+  const Word words = LXLENW(ctx_, item_);
+  if (!reserve_value(words)) return false;
+  LXSREC(ctx_, item_, 1, words * kCharsPerWord, table_.value_pool, (next_pool_ - 1) * 4 + 1);
+  next_pool_ += words;
+  enter_shape(packed_pair(chars, words));
+  ++item_;
+  return true;
+}
+
+bool WhereCompiler::compile_parsed_value(int n) {
+  const bool rows_condition = table_.column[n - 1] == 0;
+  if (rows_condition) {
+    // Row numbers are plain positive integers.
+    if (!is_positive_integer(item_) || LXIREC(ctx_, item_) > kNoRowLimit) {
+      return fail(" -ERROR- ROW KEYWORD REQUIRES POSITIVE INTEGERS");
+    }
+    if (!reserve_value(1)) return false;
+    const Word row_number = LXIREC(ctx_, item_);
+    table_.value_pool[next_pool_ - 1] = row_number;
+    table_.row_bound = std::max(table_.row_bound, row_number);
+    ++next_pool_;
+    enter_shape(1);
+    ++item_;
+    return true;
+  }
+  const CurrentAttribute attribute = ctx_.current_attribute;
+  const Word length_word = table_.length_word[n - 1];
+  Word words = length_word % kPackedPairRadix;
+  Word hi = length_word / kPackedPairRadix;
+  Word error = 0;
+  std::array<Word, kMaxAttributeWords> value{};
+  PARVAL(ctx_, item_, value, attribute.type, words, hi, 0, error);
+  if (error != 0) return false;
+  if (!reserve_value(words)) return false;
+  std::copy_n(value.begin(), std::min<Word>(words, kMaxAttributeWords),
+              table_.value_pool.begin() + (next_pool_ - 1));
+  next_pool_ += words;
+  const bool fixed_length = length_word % kPackedPairRadix != 0;
+  enter_shape(fixed_length ? length_word : packed_pair(hi, words));
+  return true;
+}
+
+bool WhereCompiler::compile_attribute_pair(int n, ConditionEnd& end) {
+  const Word first_length = table_.length_word[n - 1];
+  const Word first_type = ctx_.current_attribute.type;
+  CurrentAttribute second;
+  if (!find_attribute(item_ + 2, second)) return false;
+  table_.value_start[n - 1] = second.column;
+  if (second.length != first_length || second.type != first_type) {
+    return fail(" -ERROR- COMPARED ATTRIBUTES MUST BE THE SAME IN TYPE AND LENGTH");
+  }
+  return finish_condition(n, false, end);
+}
+
+// The end of a condition that takes no value list (LIMIT, EXISTS, FAILS and
+// attribute-to-attribute): whatever stands before the next connector must
+// belong to it.
+bool WhereCompiler::finish_condition(int n, bool is_limit_condition, ConditionEnd& end) {
+  const Word op = is_limit_condition ? kOpEq : table_.op[n - 1];
+  const bool exists_or_fails = op == kOpExists || op == kOpFails;
+  // The items the condition itself takes after its first item.
+  const int own_items = exists_or_fails ? 1 : 2;
+  int boundary = 0;
+  for (int item = item_ + 1; item <= item_count_ && boundary == 0; ++item) {
+    if (ends_condition(item)) boundary = item;
+  }
+  const int last_item = boundary == 0 ? item_count_ : boundary - 1;
+  const int extra_items = last_item - item_ - own_items;
+  if (is_limit_condition) {
+    if (extra_items > 0) return fail(" -ERROR- LIMIT SHOULD ONLY BE FOLLOWED BY AND/OR");
+  } else {
+    table_.value_count[n - 1] = last_item - item_ - 1;
+    if (exists_or_fails) {
+      if (table_.value_count[n - 1] != 0) {
+        return fail(" -ERROR- FAILS/EXISTS SHOULD ONLY BE FOLLOWED BY AND/OR");
+      }
+      table_.value_count[n - 1] = 1;
+    } else if (table_.value_count[n - 1] > 1) {
+      return fail(" -ERROR- LISTS ARE ONLY VALID FOR EQ EQS AND NE");
+    }
+  }
+  if (boundary == 0) {
+    end = ConditionEnd::kEndOfClause;
+    return true;
+  }
+  item_ = boundary;
+  end = is_connector(boundary) ? ConditionEnd::kConnector : ConditionEnd::kLimit;
+  return true;
+}
+
+void WhereCompiler::complete_clause() {
+  table_.connector[0] = kConnectorAnd;
+  const int n = table_.condition_count;
+  if (n != rows_conditions_) table_.row_bound = 0;
+  // Every row that qualifies satisfies a last condition joined by AND, so
+  // the rows holding its key value are the only candidates.
+  if (n >= 1 && n <= kMaxConditions && table_.connector[n - 1] == kConnectorAnd &&
+      table_.op[n - 1] == kOpEq && table_.column[n - 1] != 0 && table_.value_count[n - 1] == 1) {
+    table_.search_key = key_of_condition_[n - 1];
+    if (table_.search_key != 0) ctx_.scan.search_mode = kSearchKeyRequested;
+  }
+}
+
+std::string two_columns(int number) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%2d", number);
+  return text;
+}
+
+// Moves one REAL or DOUBLE element for a tolerant GT, GE, LT or LE.
+template <typename T>
+T moved_by_tolerance(Word op, T value, T t, bool percent) {
+  const T reach = percent ? t * std::fabs(value) : t;
+  return (op == kOpGt || op == kOpGe) ? value - reach : value + reach;
+}
+
+}  // namespace
+
+void WHERE(Context& ctx, Word& item) {
+  ConditionTable& table = ctx.conditions;
+  ctx.scan.search_mode = kSearchSequential;
+  table.search_key = 0;
+  table.row_bound = 0;
+  table.row_limit = kNoRowLimit;
+  if (LXITEM(ctx) - item < 2) {
+    write_message(ctx, " -ERROR- WHERE CLAUSE TOO SHORT");
+    table.row_bound = kNoRowLimit;
+    ctx.storage_status = kWhereFault;
+    return;
+  }
+  table.column.fill(0);
+  table.length_word.fill(0);
+  table.base_type.fill(0);
+  table.value_start.fill(0);
+  table.value_count.fill(0);
+  table.shape_start.fill(0);
+  ctx.storage_status = 0;
+  table.condition_count = 1;
+  table.connector[0] = kConnectorAnd;
+
+  WhereCompiler compiler(ctx, item);
+  if (!compiler.compile()) {
+    write_message(
+        ctx, "         ERROR DETECTED ON BOOLEAN CONDITION" + two_columns(table.condition_count));
+    // A storage fault stays visible to the record reader.
+    if (ctx.storage_status <= kStorageFaultThreshold) ctx.storage_status = kWhereFault;
+    return;
+  }
+  if (table.row_bound == 0) table.row_bound = kNoRowLimit;
+  WHETOL(ctx);
+}
+
+void MINMAX(Context& ctx, std::span<Word> result, Word which) {
+  const CurrentAttribute attribute = ctx.current_attribute;
+  const Word type = element_type_of(attribute.type);
+  const int words = type == kTypeDouble ? 2 : 1;
+  const bool want_max = which == kMaxWord;
+  std::array<Word, 2> best = {kNullValue, kBlankWord};
+  bool found = false;
+  while (true) {
+    Word index = 0;
+    Word length = 0;
+    ZLLOOK(ctx, index, 1, length);
+    if (ctx.storage_status != 0) break;
+    const auto row = std::span<const Word>(ctx.block_buffer.words).subspan(index - 1, length);
+    const RowValue value = locate_row_value(row, attribute.column, attribute.length);
+    if (!value.present || static_cast<int>(value.words.size()) < words ||
+        value.words[0] == kNullValue) {
+      continue;
+    }
+    bool replaces = !found;
+    if (found) {
+      int sign = 0;  // of value - best
+      if (type == kTypeRealValue || type == kTypeDouble) {
+        const double v = std::bit_cast<float>(value.words[0]);
+        const double b = std::bit_cast<float>(best[0]);
+        sign = v < b ? -1 : (v > b ? 1 : 0);
+      } else {
+        sign = value.words[0] < best[0] ? -1 : (value.words[0] > best[0] ? 1 : 0);
+      }
+      replaces = want_max ? sign >= 0 : sign <= 0;
+    }
+    if (replaces) {
+      best[0] = value.words[0];
+      best[1] = words == 2 ? value.words[1] : kBlankWord;
+      found = true;
+    }
+  }
+  std::copy_n(best.begin(), std::min<std::size_t>(2, result.size()), result.begin());
+  if (ctx.storage_status > kStorageFaultThreshold) return;
+  ctx.storage_status = found ? 0 : kNoMinMaxValue;
+}
+
+void WHETOL(Context& ctx) {
+  const Tolerance tolerance = current_tolerance(ctx);
+  if (tolerance.t == 0.0f) return;
+  ConditionTable& table = ctx.conditions;
+  const int count = std::clamp<Word>(table.condition_count, 0, kMaxConditions);
+  // An exact key lookup cannot serve a tolerant comparison.
+  if (count != 0 && is_real_or_double(table.base_type[count - 1])) {
+    ctx.scan.search_mode = kSearchSequential;
+  }
+  for (int condition = 1; condition <= count; ++condition) {
+    const Word type = table.base_type[condition - 1];
+    const Word op = table.op[condition - 1];
+    if (!is_real_or_double(type) || !is_ordering_operator(op)) continue;
+    Word pool_index = table.value_start[condition - 1];
+    Word shape_index = table.shape_start[condition - 1];
+    for (Word k = 0; k < table.value_count[condition - 1]; ++k, ++shape_index) {
+      if (shape_index < 1 || shape_index > kValueShapeEntries) break;
+      const Word words = table.value_shapes[shape_index - 1] % kPackedPairRadix;
+      if (pool_index < 1 || words < 0 || pool_index + words - 1 > kValuePoolWords) break;
+      const auto value = std::span<Word>(table.value_pool).subspan(pool_index - 1, words);
+      if (type == kTypeRealValue) {
+        TOLER(ctx, op, value, words);
+      } else {
+        TOLED(ctx, op, value, words / 2);
+      }
+      pool_index += words;
+    }
+  }
+}
+
+void TOLER(const Context& ctx, Word op, std::span<Word> v, Word n) {
+  if (!is_ordering_operator(op)) return;
+  const Tolerance tolerance = current_tolerance(ctx);
+  const auto count = std::min<std::size_t>(std::max<Word>(n, 0), v.size());
+  for (std::size_t k = 0; k < count; ++k) {
+    if (v[k] == kNullValue) continue;
+    const float moved =
+        moved_by_tolerance(op, std::bit_cast<float>(v[k]), tolerance.t, tolerance.percent);
+    v[k] = std::bit_cast<Word>(moved);
+  }
+}
+
+void TOLED(const Context& ctx, Word op, std::span<Word> v, Word n) {
+  if (!is_ordering_operator(op)) return;
+  const Tolerance tolerance = current_tolerance(ctx);
+  const auto count = std::min<std::size_t>(std::max<Word>(n, 0), v.size() / 2);
+  for (std::size_t k = 0; k < count; ++k) {
+    if (v[2 * k] == kNullValue) continue;
+    const double moved = moved_by_tolerance<double>(op, double_element_value(v[2 * k]), tolerance.t,
+                                                    tolerance.percent);
+    store_double_element(v.subspan(2 * k, 2), moved);
+  }
+}
 
 }  // namespace zel
