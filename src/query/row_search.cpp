@@ -288,21 +288,6 @@ bool evaluate_condition(const Tolerance& tolerance, const ConditionTable& table,
   return evaluate_value_condition(tolerance, table, condition, row);
 }
 
-// All conditions, combined strictly from left to right without precedence;
-// every condition is evaluated.
-bool conditions_hold(const Context& ctx, std::span<const Word> row) {
-  const ConditionTable& table = ctx.conditions;
-  const Tolerance tolerance = current_tolerance(ctx);
-  const int count = std::min<Word>(table.condition_count, kMaxConditions);
-  bool result = true;
-  for (int condition = 1; condition <= count; ++condition) {
-    const bool holds = evaluate_condition(tolerance, table, condition, row, ctx.scan.rows_examined);
-    const bool joined_by_or = condition > 1 && table.connector[condition - 1] == kConnectorOr;
-    result = joined_by_or ? (result || holds) : (result && holds);
-  }
-  return result;
-}
-
 // ---------------------------------------------------------------------------
 // Fetching candidate rows.
 
@@ -316,6 +301,14 @@ bool row_lies_in_buffer(const FetchedRow& row) {
          row.index - std::int64_t{1} + row.length <= kBlockBufferWords;
 }
 
+// A RowId GETDAT can read: its record within the DataFile, its word within
+// the record. GETDAT reads nothing for any other.
+bool names_stored_row(const Context& ctx, Word id) {
+  const Word record = lo_of(id);
+  const Word word = hi_of(id);
+  return record >= 1 && record <= ctx.data_file.fill_record && word >= 1 && word <= kWordsPerRecord;
+}
+
 // Reads the row at ID through SLOT; false when nothing usable was read.
 bool read_row(Context& ctx, Word slot, Word& id, FetchedRow& row) {
   row = FetchedRow{};
@@ -326,6 +319,7 @@ bool read_row(Context& ctx, Word slot, Word& id, FetchedRow& row) {
 bool fetch_sequential(Context& ctx, Word slot, FetchedRow& row) {
   ScanState& scan = ctx.scan;
   if (scan.next_row_id <= 0 || lo_of(scan.next_row_id) == 0) return false;
+  if (!names_stored_row(ctx, scan.next_row_id)) return false;
   scan.current_row_id = scan.next_row_id;
   Word id = scan.next_row_id;
   const bool read = read_row(ctx, slot, id, row);
@@ -357,7 +351,7 @@ bool fetch_key_occurrence(Context& ctx, Word slot, FetchedRow& row) {
   scan.next_row_id = row_id;
   scan.current_row_id = row_id;
   Word id = row_id;
-  return read_row(ctx, slot, id, row);
+  return names_stored_row(ctx, id) && read_row(ctx, slot, id, row);
 }
 
 bool start_key_search(Context& ctx, Word slot, FetchedRow& row) {
@@ -400,7 +394,7 @@ bool find_next_row(Context& ctx, Word slot, FetchedRow& row) {
     ++scan.rows_examined;
     if (table.condition_count > 0) {
       if (table.row_bound < scan.rows_examined) return false;
-      if (!conditions_hold(ctx, buffer_words(ctx, row))) continue;
+      if (!row_satisfies_conditions(ctx, buffer_words(ctx, row))) continue;
     }
     ++scan.rows_returned;
     return scan.rows_returned <= table.row_limit;
@@ -414,6 +408,19 @@ void end_search(Context& ctx) {
 }
 
 }  // namespace
+
+bool row_satisfies_conditions(const Context& ctx, std::span<const Word> row) {
+  const ConditionTable& table = ctx.conditions;
+  const Tolerance tolerance = current_tolerance(ctx);
+  const int count = std::min<Word>(table.condition_count, kMaxConditions);
+  bool result = true;
+  for (int condition = 1; condition <= count; ++condition) {
+    const bool holds = evaluate_condition(tolerance, table, condition, row, ctx.scan.rows_examined);
+    const bool joined_by_or = condition > 1 && table.connector[condition - 1] == kConnectorOr;
+    result = joined_by_or ? (result || holds) : (result && holds);
+  }
+  return result;
+}
 
 Tolerance current_tolerance(const Context& ctx) {
   return Tolerance{ctx.db.tolerance, ctx.db.percent_tolerance != 0};

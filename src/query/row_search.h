@@ -72,6 +72,13 @@ void ZLLOOK(Context& ctx, std::span<Word> row, Word slot, Word want_index, Word&
 // first data word, valid until the next fetch through SLOT.
 void ZLLOOK(Context& ctx, Word& row, Word slot, Word& length);
 
+// Whether a row (its data words) satisfies the conditions of the
+// ConditionTable, ROWS conditions comparing ScanState::rows_examined. The
+// conditions combine strictly from left to right without precedence (A OR B
+// AND C is (A or B) and C), and every one is evaluated. ZLLOOK applies it to
+// every candidate row when condition_count is above 0.
+bool row_satisfies_conditions(const Context& ctx, std::span<const Word> row);
+
 // KOMPXX(V1, V2, N, OP, RESULT, TYPE): sets RESULT to 1 when the stored value
 // V1 OP the comparison value V2 holds, over N words; never clears it. FAILS
 // holds only for a null V1, and nothing else holds for it; EXISTS holds for
