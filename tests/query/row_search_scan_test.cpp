@@ -156,7 +156,8 @@ TEST_F(ScanTest, TheRowBoundEndsTheSearchEarly) {
   ctx_->conditions.row_bound = 3;
   start_scan();
   EXPECT_EQ(search(), (Rows{1, 2}));
-  EXPECT_EQ(ctx_->scan.rows_examined, 3);  // row 4 was never fetched
+  // Row 4 is fetched and found beyond the bound; rows 5 and 6 never are.
+  EXPECT_EQ(ctx_->scan.rows_examined, 4);
 }
 
 TEST_F(ScanTest, TheRowLimitDeliversExactlyThatManyRows) {
