@@ -73,34 +73,29 @@ float real_of(Word w) {
   return std::bit_cast<float>(w);
 }
 
-// EQ and NE under a tolerance: each element of V1 must lie in the band
-// around its V2 element. With the percent flag the band is relative to the
-// magnitude of the V2 element, so it never empties for negative values.
-template <typename T>
-void compare_in_bands(T t, bool percent, std::span<const T> v1, std::span<const T> v2, Word op,
-                      Word& result) {
-  bool all_inside = true;
-  for (std::size_t k = 0; k < v1.size(); ++k) {
-    const T reach = percent ? t * std::fabs(v2[k]) : t;
-    const T low = v2[k] - reach;
-    const T high = v2[k] + reach;
-    if (!(v1[k] >= low && v1[k] <= high)) {
-      all_inside = false;
-      break;
-    }
-  }
-  if ((op == kOpEq && all_inside) || (op == kOpNe && !all_inside)) result = 1;
-}
-
-template <typename T>
-void compare_numbers(T t, bool percent, std::span<const T> v1, std::span<const T> v2, Word op,
-                     Word& result) {
+// Compares COUNT numeric elements, element K of each value given by
+// ELEMENT(values, K). EQ and NE under a tolerance: each element of V1 must lie
+// in the band around its V2 element; with the percent flag the band is
+// relative to the magnitude of the V2 element, so it never empties for
+// negative values. Otherwise the first differing element decides.
+template <typename T, typename Element>
+void compare_numbers(T t, bool percent, int count, Element element, std::span<const Word> v1,
+                     std::span<const Word> v2, Word op, Word& result) {
   if (t != T{0} && (op == kOpEq || op == kOpNe)) {
-    compare_in_bands(t, percent, v1, v2, op, result);
+    bool all_inside = true;
+    for (int k = 0; k < count && all_inside; ++k) {
+      const T stored = element(v1, k);
+      const T compared = element(v2, k);
+      const T reach = percent ? t * std::fabs(compared) : t;
+      all_inside = stored >= compared - reach && stored <= compared + reach;
+    }
+    if ((op == kOpEq && all_inside) || (op == kOpNe && !all_inside)) result = 1;
     return;
   }
   int sign = 0;
-  for (std::size_t k = 0; k < v1.size() && sign == 0; ++k) sign = sign_of_difference(v1[k], v2[k]);
+  for (int k = 0; k < count && sign == 0; ++k) {
+    sign = sign_of_difference(element(v1, k), element(v2, k));
+  }
   apply_ordering(op, sign, result);
 }
 
@@ -482,31 +477,19 @@ void KMPARI(std::span<const Word> v1, std::span<const Word> v2, Word n, Word op,
 
 void KMPARR(const Tolerance& tolerance, std::span<const Word> v1, std::span<const Word> v2, Word n,
             Word op, Word& result) {
-  constexpr int kMaxElements = 1024;
-  const int count = clamp_count(n, std::min({v1.size(), v2.size(), std::size_t{kMaxElements}}));
-  std::array<float, kMaxElements> a{};
-  std::array<float, kMaxElements> b{};
-  for (int k = 0; k < count; ++k) {
-    a[k] = real_of(v1[k]);
-    b[k] = real_of(v2[k]);
-  }
-  compare_numbers<float>(tolerance.t, tolerance.percent, std::span<const float>(a.data(), count),
-                         std::span<const float>(b.data(), count), op, result);
+  const int count = clamp_count(n, std::min(v1.size(), v2.size()));
+  const auto real_element = [](std::span<const Word> v, int k) { return real_of(v[k]); };
+  compare_numbers<float>(tolerance.t, tolerance.percent, count, real_element, v1, v2, op, result);
 }
 
 void KMPARD(const Tolerance& tolerance, std::span<const Word> v1, std::span<const Word> v2, Word n,
             Word op, Word& result) {
-  constexpr int kMaxElements = 512;
-  const int count =
-      clamp_count(n, std::min({v1.size() / 2, v2.size() / 2, std::size_t{kMaxElements}}));
-  std::array<double, kMaxElements> a{};
-  std::array<double, kMaxElements> b{};
-  for (int k = 0; k < count; ++k) {
-    a[k] = double_element_value(v1[2 * k]);
-    b[k] = double_element_value(v2[2 * k]);
-  }
-  compare_numbers<double>(tolerance.t, tolerance.percent, std::span<const double>(a.data(), count),
-                          std::span<const double>(b.data(), count), op, result);
+  const int count = clamp_count(n, std::min(v1.size(), v2.size()) / 2);
+  const auto double_element = [](std::span<const Word> v, int k) {
+    return double_element_value(v[2 * k]);
+  };
+  compare_numbers<double>(tolerance.t, tolerance.percent, count, double_element, v1, v2, op,
+                          result);
 }
 
 void KMPART(std::span<const Word> v1, std::span<const Word> v2, Word n, Word op, Word& result) {

@@ -154,8 +154,10 @@ bool WhereCompiler::compile_limit(ConditionEnd& end) {
     return fail(" -ERROR- LIMIT KEYWORD REQUIRES A POSITIVE INTEGER");
   }
   table_.row_limit = LXIREC(ctx_, item_ + 2);
+  if (!finish_condition(table_.condition_count, true, end)) return false;
+  // LIMIT takes no condition number: it gives its number back.
   table_.condition_count -= 1;
-  return finish_condition(table_.condition_count + 1, true, end);
+  return true;
 }
 
 bool WhereCompiler::compile_rows_head(int n) {
