@@ -139,9 +139,14 @@ RowOutcome load_row(Context& ctx, const RowLayout& layout, std::span<Word> row,
   // BlockBuffer while they bring a record into a slot.
   std::array<Word, kMaxRowWords> stored{};
   std::copy_n(row.begin(), row_length, stored.begin());
+  // ADDDAT leaves the RowId unchanged when it stores nothing (a full file, an
+  // I/O failure): the relation entry then stays as it was, so its row count
+  // and chain never name a row that is not there.
+  Word new_row = relation.last_row;
+  ADDDAT(ctx, kRowSlot, new_row, std::span<const Word>(stored.data(), row_length), row_length);
+  if (new_row == relation.last_row) return RowOutcome::kDropped;
+  relation.last_row = new_row;
   relation.row_count += 1;
-  ADDDAT(ctx, kRowSlot, relation.last_row, std::span<const Word>(stored.data(), row_length),
-         row_length);
   if (relation.first_row == 0) relation.first_row = relation.last_row;
   RELPUT(ctx);
   return RowOutcome::kStored;

@@ -1,0 +1,44 @@
+// A row that the data file cannot take (the last record a RowId can name is
+// full) is not stored, and the relation entry must not count or chain it.
+#include <gtest/gtest.h>
+
+#include "schema/define.h"
+#include "schema/load.h"
+#include "schema_session.h"
+#include "session/record_reader.h"
+#include "storage/database_files.h"
+
+namespace zel {
+namespace {
+
+class LoadIntoAFullFile : public SchemaSession {};
+
+TEST_F(LoadIntoAFullFile, TheRefusedRowLeavesTheRelationEntryAsItWas) {
+  start(
+      "DEFINE SHOP\nOWNER BOSS\nATTRIBUTES\nA INTEGER\nRELATIONS\nR WITH A\nEND\n"
+      "LOAD R\n1\n2\nEND\n");
+  run([&] {
+    LODREC(*ctx);
+    CSC(*ctx);
+  });
+  ASSERT_FALSE(ended);
+  run([&] {
+    LODREC(*ctx);  // LOAD R
+    // The fill record is the last one a RowId can name, and it is full.
+    ctx->data_file.fill_record = 99999;
+    ctx->data_file.next_free_word = 1023;
+    DBLOAD(*ctx);
+  });
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(count(" SYSTEM ERROR 1005"), 1) << output();
+
+  ZLOPEN(*ctx, make_name8("SHOP"));
+  ASSERT_EQ(ctx->storage_status, 0);
+  ASSERT_TRUE(fetch_relation("R"));
+  EXPECT_EQ(ctx->current_relation.row_count, 0);
+  EXPECT_EQ(ctx->current_relation.first_row, 0);
+  EXPECT_EQ(ctx->current_relation.last_row, 0);
+}
+
+}  // namespace
+}  // namespace zel
