@@ -244,12 +244,17 @@ int LOCPRM(Context& ctx, const Name8& rname, Word mode) {
   const Name8& none = ctx.system_constants.no_password;
   bool permitted = false;
   if (rname == relation.name) {
-    const bool may_modify = relation.modify_password == none || relation.modify_password == user ||
-                            ctx.db.owner == user;
+    const bool is_owner = ctx.db.owner == user;
+    // Knowing the modify password also lets a user read, but only a password
+    // that is set: "NONE" is the marker of no password, and a user who gave
+    // none must not pass a read password through it.
+    const bool knows_modify_password =
+        relation.modify_password != none && relation.modify_password == user;
     if (mode == kReadMode) {
-      permitted = may_modify || relation.read_password == none || relation.read_password == user;
+      permitted = relation.read_password == none || relation.read_password == user ||
+                  knows_modify_password || is_owner;
     } else if (mode == kModifyMode) {
-      permitted = may_modify;
+      permitted = relation.modify_password == none || knows_modify_password || is_owner;
     }
   }
   ctx.storage_status = permitted ? 0 : kStatusAccessRefused;

@@ -358,7 +358,7 @@ TEST_F(Catalog, ChkrelShowsRelationsTheUserMayModifyAndNeverTheRuleRelations) {
   }
 }
 
-TEST(Locprm, ReadNeedsAnyPasswordOfTheRelationModifyTheModifyPasswordOrTheOwner) {
+TEST(Locprm, ReadNeedsAPasswordTheRelationSetsModifyTheModifyPasswordOrTheOwner) {
   ScratchFolder folder;
   auto ctx = make_context(folder);
   ctx->db.owner = make_name8("BOSS");
@@ -374,7 +374,8 @@ TEST(Locprm, ReadNeedsAnyPasswordOfTheRelationModifyTheModifyPasswordOrTheOwner)
       {"READER", "WRITER", "BOSS", 1, 0},   {"READER", "WRITER", "OTHER", 1, 1},
       {"READER", "WRITER", "READER", 2, 1}, {"READER", "WRITER", "WRITER", 2, 0},
       {"READER", "WRITER", "BOSS", 2, 0},   {"NONE", "WRITER", "OTHER", 1, 0},
-      {"READER", "NONE", "OTHER", 1, 0},    {"READER", "NONE", "OTHER", 2, 0},
+      {"READER", "NONE", "OTHER", 1, 1},    {"READER", "NONE", "OTHER", 2, 0},
+      {"READER", "NONE", "NONE", 1, 1},     {"READER", "NONE", "BOSS", 1, 0},
       {"NONE", "NONE", "BOSS", 3, 1},
   };
   for (const Case& c : cases) {
