@@ -90,7 +90,7 @@ bool positive_integer_item(const Context& ctx, int item) {
   return item_is_int(ctx, item) && LXIREC(ctx, item) > 0;
 }
 
-// One definition record "name type [length-spec] [KEY]"; false, with its one
+// One definition record "name type [length] [KEY]"; false, with its one
 // message written, when the record is refused.
 bool read_attribute_definition(Context& ctx, ElementDefinition& definition) {
   const Word item_count = LXITEM(ctx);

@@ -21,14 +21,14 @@
 namespace zel {
 namespace {
 
-struct AttributeSpec {
+struct AttributeShape {
   const char* name;
   Word type;
   Word length;
 };
 
 // Relation R of one attribute of every shape, in a new database.
-const std::vector<AttributeSpec> kAttributes = {
+const std::vector<AttributeShape> kAttributes = {
     {"A", kTypeInteger, 1},         {"B", kTypeRealValue, 1},
     {"T", kTypeTextValue, 2000005}, {"V", kTypeIntVector, 300003},
     {"M", kTypeRealMatrix, 200006}, {"VV", kTypeRealVector, 0},
@@ -92,16 +92,16 @@ class SelectLayoutTest : public ::testing::Test {
     RELADD(ctx);
     ATTNEW(ctx, relation.name, relation.attribute_count);
     Word column = 1;
-    for (const AttributeSpec& spec : kAttributes) {
+    for (const AttributeShape& shape : kAttributes) {
       CurrentAttribute& attribute = ctx.current_attribute;
       attribute = CurrentAttribute{};
-      attribute.name = make_name8(spec.name);
+      attribute.name = make_name8(shape.name);
       attribute.relation = relation.name;
       attribute.column = column;
-      attribute.length = spec.length;
-      attribute.type = spec.type;
+      attribute.length = shape.length;
+      attribute.type = shape.type;
       ATTADD(ctx);
-      const Word words = spec.length % kPackedPairRadix;
+      const Word words = shape.length % kPackedPairRadix;
       column += words == 0 ? 1 : words;
     }
   }

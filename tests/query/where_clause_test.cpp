@@ -36,14 +36,14 @@ float real_of(Word w) {
 // Relation R:  X INT (1), Y INT (2), R REAL (3), D DOUB (4-5),
 // NAME TEXT 8 (6-7), V IVEC 2 (8-9), T TEXT VAR (10), K INT with a key (11),
 // M RVEC 2 (12-13). Relation S: X TEXT 4 (1).
-struct AttributeSpec {
+struct AttributeShape {
   const char* name;
   Word column;
   Word length;
   Word type;
   Word key;
 };
-const AttributeSpec kAttributes[] = {
+const AttributeShape kAttributes[] = {
     {"X", 1, 1, kTypeInteger, 0},           {"Y", 2, 1, kTypeInteger, 0},
     {"R", 3, 1, kTypeRealValue, 0},         {"D", 4, 2, kTypeDouble, 0},
     {"NAME", 6, 800002, kTypeTextValue, 0}, {"V", 8, 200002, kTypeIntVector, 0},
@@ -70,15 +70,15 @@ class WhereTest : public ::testing::Test {
     ctx_->db.open = 1;
     add_relation("R");
     ATTNEW(*ctx_, make_name8("R"), static_cast<Word>(std::size(kAttributes)));
-    for (const AttributeSpec& spec : kAttributes) {
+    for (const AttributeShape& shape : kAttributes) {
       CurrentAttribute& attribute = ctx_->current_attribute;
       attribute = CurrentAttribute{};
-      attribute.name = make_name8(spec.name);
+      attribute.name = make_name8(shape.name);
       attribute.relation = make_name8("R");
-      attribute.column = spec.column;
-      attribute.length = spec.length;
-      attribute.type = spec.type;
-      attribute.key = spec.key;
+      attribute.column = shape.column;
+      attribute.length = shape.length;
+      attribute.type = shape.type;
+      attribute.key = shape.key;
       ATTADD(*ctx_);
     }
     add_relation("S");
