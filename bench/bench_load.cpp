@@ -17,71 +17,18 @@
 #include <iostream>
 #include <string>
 
+#include "item_rows.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using namespace zel_bench;
 
-long rows_wanted() {
-  const char* text = std::getenv("ZEL_BENCH_ROWS");
-  const long rows = text ? std::atol(text) : 1000000;
-  return rows > 0 ? rows : 1000000;
-}
-
-// Row K in both notations: zel data record and CSV line.
-struct RowText {
-  char zel[64];
-  char csv[64];
-};
-
-RowText row_text(long k) {
-  RowText row;
-  const long id = k + 1;
-  const long cents = (k * 37) % 100000;
-  const long qty = (k * 7) % 1000;
-  const long code = (k * 13) % 1000;
-  std::snprintf(row.zel, sizeof row.zel, "%ld N%07ld %ld.%02ld %ld C%03ld", id, k % 10000000,
-                cents / 100, cents % 100, qty, code);
-  std::snprintf(row.csv, sizeof row.csv, "%ld,N%07ld,%ld.%02ld,%ld,C%03ld", id, k % 10000000,
-                cents / 100, cents % 100, qty, code);
-  return row;
-}
-
-// EARLIER_RELATIONS relations of the same attributes are defined before
-// ITEMS, so that its attributes lie deep in the AttributeTable.
+// The script that defines BENCH and loads ITEMS from ROWS, and the data.
 void write_inputs(const fs::path& dir, long rows, int earlier_relations) {
   std::ofstream script(dir / "script.zel");
-  script << "DEFINE BENCH\nOWNER BOSS\nATTRIBUTES\nID INTEGER\nNAME TEXT 8\nPRICE REAL\n"
-            "QTY INTEGER\nCODE TEXT 4\nRELATIONS\n";
-  for (int k = 0; k < earlier_relations; ++k) {
-    script << "X" << k << " WITH ID NAME PRICE QTY CODE\n";
-  }
-  script << "ITEMS WITH ID NAME PRICE QTY CODE\nEND\nINPUT ROWS\nEXIT\n";
-  std::ofstream data(dir / "ROWS");
-  std::ofstream csv(dir / "rows.csv");
-  data << "LOAD ITEMS\n";
-  for (long k = 0; k < rows; ++k) {
-    const RowText row = row_text(k);
-    data << row.zel << '\n';
-    csv << row.csv << '\n';
-  }
-  data << "END\n";
-  std::ofstream sql(dir / "import.sql");
-  sql << "CREATE TABLE items(id INTEGER, name TEXT, price REAL, qty INTEGER, code TEXT);\n"
-         ".mode csv\n.import rows.csv items\n";
-}
-
-// Runs COMMAND through the shell; seconds taken, or a negative value when
-// it failed.
-double timed_run(const std::string& command) {
-  const auto start = std::chrono::steady_clock::now();
-  const int status = std::system(command.c_str());
-  const auto end = std::chrono::steady_clock::now();
-  if (status != 0) return -1.0;
-  return std::chrono::duration<double>(end - start).count();
-}
-
-bool sqlite3_available() {
-  return std::system("command -v sqlite3 >/dev/null 2>&1") == 0;
+  script << define_bench_database(earlier_relations) << "INPUT ROWS\nEXIT\n";
+  write_item_rows(dir, rows);
 }
 
 void BM_LoadRowsThroughInput(benchmark::State& state) {

@@ -23,51 +23,17 @@
 #include <iostream>
 #include <string>
 
+#include "item_rows.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-long rows_wanted() {
-  const char* text = std::getenv("ZEL_BENCH_ROWS");
-  const long rows = text ? std::atol(text) : 1000000;
-  return rows > 0 ? rows : 1000000;
-}
-
-// Row K as a zel data record and as a CSV line.
-struct RowText {
-  char zel[64];
-  char csv[64];
-};
-
-RowText row_text(long k) {
-  RowText row;
-  const long cents = (k * 37) % 100000;
-  const long qty = (k * 7) % 1000;
-  const long code = (k * 13) % 1000;
-  std::snprintf(row.zel, sizeof row.zel, "%ld N%07ld %ld.%02ld %ld C%03ld", k + 1, k % 10000000,
-                cents / 100, cents % 100, qty, code);
-  std::snprintf(row.csv, sizeof row.csv, "%ld,N%07ld,%ld.%02ld,%ld,C%03ld", k + 1, k % 10000000,
-                cents / 100, cents % 100, qty, code);
-  return row;
-}
+using namespace zel_bench;
 
 void write_inputs(const fs::path& dir, long rows) {
   std::ofstream define(dir / "define.zel");
-  define << "DEFINE BENCH\nOWNER BOSS\nATTRIBUTES\nID INTEGER\nNAME TEXT 8\nPRICE REAL\n"
-            "QTY INTEGER\nCODE TEXT 4\nRELATIONS\nITEMS WITH ID NAME PRICE QTY CODE\nEND\n"
-            "INPUT ROWS\nEXIT\n";
-  std::ofstream data(dir / "ROWS");
-  std::ofstream csv(dir / "rows.csv");
-  data << "LOAD ITEMS\n";
-  for (long k = 0; k < rows; ++k) {
-    const RowText row = row_text(k);
-    data << row.zel << '\n';
-    csv << row.csv << '\n';
-  }
-  data << "END\n";
-  std::ofstream import(dir / "import.sql");
-  import << "CREATE TABLE items(id INTEGER, name TEXT, price REAL, qty INTEGER, code TEXT);\n"
-            ".mode csv\n.import rows.csv items\n";
+  define << define_bench_database(0) << "INPUT ROWS\nEXIT\n";
+  write_item_rows(dir, rows);
 
   std::ofstream select(dir / "select.zel");
   select << "OPEN BENCH\nUSER BOSS\nOUTPUT REPORT\nSELECT ALL FROM ITEMS WHERE QTY GT 400\nEXIT\n";
@@ -79,20 +45,6 @@ void write_inputs(const fs::path& dir, long rows) {
           "EXIT\n";
   std::ofstream scan_sql(dir / "scan.sql");
   scan_sql << ".output scan.txt\nSELECT id, name FROM items WHERE instr(name, 'AB') > 0;\n";
-}
-
-// Runs COMMAND through the shell; seconds taken, or a negative value when it
-// failed.
-double timed_run(const std::string& command) {
-  const auto start = std::chrono::steady_clock::now();
-  const int status = std::system(command.c_str());
-  const auto end = std::chrono::steady_clock::now();
-  if (status != 0) return -1.0;
-  return std::chrono::duration<double>(end - start).count();
-}
-
-bool sqlite3_available() {
-  return std::system("command -v sqlite3 >/dev/null 2>&1") == 0;
 }
 
 // The database and the sqlite3 table, made once for all benchmarks.
