@@ -18,6 +18,10 @@ std::string right_aligned(Word value, int width) {
   return field;
 }
 
+void error_line(Context& ctx, std::string_view text) {
+  write_message(ctx, std::string(" -ERROR- ").append(text));
+}
+
 void write_empty_line(Context& ctx) {
   write_message(ctx, " ");
 }

@@ -1,5 +1,5 @@
 // Small helpers shared by the schema commands: keyword matching on items and
-// the number fields and empty lines of their messages.
+// the error lines, number fields and empty lines of their messages.
 #pragma once
 
 #include <string>
@@ -15,6 +15,8 @@ struct Context;
 bool keyword_at(const Context& ctx, int item, std::string_view keyword, int full_length);
 // VALUE right-aligned in WIDTH columns.
 std::string right_aligned(Word value, int width);
+// A message line " -ERROR- " TEXT.
+void error_line(Context& ctx, std::string_view text);
 // An empty message line: its carriage-control blank alone.
 void write_empty_line(Context& ctx);
 // A text item of FIRST..LAST characters.

@@ -25,15 +25,8 @@ constexpr Word kPromptOption = make_word("PROM");
 constexpr Word kDefinePrompt = make_word("D>");
 constexpr Word kCommandPrompt = make_word("R>");
 constexpr Word kFaultLimit = 10;
-constexpr Word kWarnNotRelation = 1;
-constexpr Word kWarnSyntax = 4;
-constexpr Word kWarnNameTooLong = 7;
 constexpr Word kLongestDatabaseName = 6;
 constexpr Word kLongestName = 8;
-
-void error_line(Context& ctx, std::string_view text) {
-  write_message(ctx, std::string(" -ERROR- ").append(text));
-}
 
 bool batch_mode(const Context& ctx) {
   return ctx.units.batch != 0;
@@ -104,7 +97,7 @@ bool read_attribute_definition(Context& ctx, ElementDefinition& definition) {
     return false;
   }
   if (LXLENC(ctx, 1) > kLongestName) {
-    WARN(ctx, kWarnNameTooLong, make_name8("ATTRIBUT"), make_name8("E"));
+    WARN(ctx, kMsgNameTooLong, make_name8("ATTRIBUT"), make_name8("E"));
     return false;
   }
   long long n = *type == kTypeTextValue ? 8 : 1;
@@ -143,7 +136,7 @@ bool read_attribute_definition(Context& ctx, ElementDefinition& definition) {
       columns = 0;
       columns_given = true;
     } else {
-      WARN(ctx, kWarnSyntax);
+      WARN(ctx, kMsgCommandSyntax);
       return false;
     }
     if (columns_given) {
@@ -153,14 +146,14 @@ bool read_attribute_definition(Context& ctx, ElementDefinition& definition) {
       }
       if (item_count == 5) {
         if (!keyword_at(ctx, 5, "KEY", 3)) {
-          WARN(ctx, kWarnSyntax);
+          WARN(ctx, kMsgCommandSyntax);
           return false;
         }
         key = 1;
       }
     }
   } else if (item_count >= 6) {
-    WARN(ctx, kWarnSyntax);
+    WARN(ctx, kMsgCommandSyntax);
     return false;
   }
   // A length too large for a length word could never fit a row; it is
@@ -343,7 +336,7 @@ class DefineRun {
         }
       } else {
         if (!text_item_of_length(ctx_, 2, 1, kLongestName)) {
-          WARN(ctx_, kWarnNameTooLong, make_name8("OWNER"), Name8{});
+          WARN(ctx_, kMsgNameTooLong, make_name8("OWNER"), Name8{});
           if (fault_limit_reached()) return DefineEnd::kFaultLimit;
           continue;
         }
@@ -384,7 +377,7 @@ class DefineRun {
       }
       if (keyword_at(ctx_, 1, "END", 3)) return DefineEnd::kAtEnd;
       // Anything else, RULES included until rules can be defined.
-      WARN(ctx_, kWarnSyntax);
+      WARN(ctx_, kMsgCommandSyntax);
       if (fault_limit_reached()) return DefineEnd::kFaultLimit;
       LODREC(ctx_);
     }
@@ -419,7 +412,7 @@ void LODELE(Context& ctx, ElementList& elements, Word& error_count) {
     LODREC(ctx);
     if (LXITEM(ctx) <= 1) {
       if (is_section_keyword(ctx, 1)) return;
-      WARN(ctx, kWarnSyntax);
+      WARN(ctx, kMsgCommandSyntax);
       ++error_count;
       continue;
     }
@@ -441,12 +434,12 @@ void LODREL(Context& ctx, const ElementList& elements, Word& error_count,
     const Word item_count = LXITEM(ctx);
     if (item_count <= 1) {
       if (is_section_keyword(ctx, 1)) return;
-      WARN(ctx, kWarnSyntax);
+      WARN(ctx, kMsgCommandSyntax);
       ++error_count;
       continue;
     }
     if (item_count == 2) {
-      WARN(ctx, kWarnSyntax);
+      WARN(ctx, kMsgCommandSyntax);
       ++error_count;
       continue;
     }
@@ -456,7 +449,7 @@ void LODREL(Context& ctx, const ElementList& elements, Word& error_count,
       continue;
     }
     if (LXLENC(ctx, 1) > kLongestName) {
-      WARN(ctx, kWarnNameTooLong, make_name8("RELATION"), Name8{});
+      WARN(ctx, kMsgNameTooLong, make_name8("RELATION"), Name8{});
       ++error_count;
       continue;
     }
@@ -537,7 +530,7 @@ void LODPAS(Context& ctx, Word& error_count) {
     if (keyword_at(ctx, 1, "PASSWORDS", 9)) continue;
     const std::optional<PasswordRecord> form = password_record_form(ctx);
     if (!form) {
-      WARN(ctx, kWarnSyntax);
+      WARN(ctx, kMsgCommandSyntax);
       ++error_count;
       continue;
     }
@@ -547,7 +540,7 @@ void LODPAS(Context& ctx, Word& error_count) {
     const bool named = all || (item_is_text(ctx, form->relation_item) && relation != Name8{});
     if (!named || LOCREL(ctx, relation) != 0) {
       if (!all) {
-        WARN(ctx, kWarnNotRelation, relation);
+        WARN(ctx, kMsgNotARelation, relation);
         ++error_count;
       }
       continue;

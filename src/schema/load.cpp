@@ -31,13 +31,7 @@ constexpr Word kCommandPrompt = make_word("R>");
 constexpr Word kLoadHelpContext = make_word("LOA");
 constexpr int kRowBufferBlock = 10;
 constexpr int kRowSlot = 1;
-constexpr Word kWarnNotRelation = 1;
-constexpr Word kWarnUnauthorized = 9;
 constexpr Word kModifyAccess = 2;
-
-void error_line(Context& ctx, std::string_view text) {
-  write_message(ctx, std::string(" -ERROR- ").append(text));
-}
 
 // The row buffer as it lies in block 10 now; empty when the block is gone.
 std::span<Word> row_buffer(Context& ctx) {
@@ -237,12 +231,12 @@ void DBLOAD(Context& ctx) {
     Word status = 1;
     if (LOCREL(ctx, name) == 0) RELGET(ctx, status);
     if (status != 0) {
-      WARN(ctx, kWarnNotRelation, name);
+      WARN(ctx, kMsgNotARelation, name);
       LODREC(ctx);
       continue;
     }
     if (LOCPRM(ctx, name, kModifyAccess) != 0) {
-      WARN(ctx, kWarnUnauthorized, name);
+      WARN(ctx, kMsgUnauthorizedAccess, name);
       break;
     }
     ctx.storage_status = 0;
