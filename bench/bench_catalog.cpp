@@ -31,13 +31,13 @@ struct ScratchDatabase {
   // A database BENCH with RELATIONS relations R0..Rn, written and reopened.
   void create(int relations) {
     ZLOPEN(*ctx, make_name8("BENCH"));
-    ctx->db.open = 1;
+    ctx->storage.db.open = 1;
     for (int number = 0; number < relations; ++number) {
-      ctx->current_relation = CurrentRelation{};
-      ctx->current_relation.name = make_name8("R" + std::to_string(number));
+      ctx->storage.current_relation = CurrentRelation{};
+      ctx->storage.current_relation.name = make_name8("R" + std::to_string(number));
       RELADD(*ctx);
     }
-    ctx->db.changed = 1;
+    ctx->storage.db.changed = 1;
     ZLOPEN(*ctx, make_name8("BENCH"));
   }
 
@@ -60,7 +60,7 @@ void BM_OpenChangeClose(benchmark::State& state) {
   db.create(10);
   for (auto _ : state) {
     ZLOPEN(*db.ctx, make_name8("BENCH"));
-    db.ctx->db.changed = 1;
+    db.ctx->storage.db.changed = 1;
     ZLCLOS(*db.ctx);
   }
 }

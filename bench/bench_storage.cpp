@@ -57,7 +57,7 @@ struct ScratchDatabase {
     zel::RIOOPN(*ctx, zel::make_name8("BENCH2"), zel::kDataUnit, zel::kWordsPerRecord, ios);
     zel::BLKDEF(*ctx, 1, zel::kWordsPerRecord, 1);
     zel::RIOOUT(*ctx, zel::kDataUnit, 1, zel::block_words(*ctx, 1), zel::kWordsPerRecord, ios);
-    ctx->data_file.slot_record = {1, 0, 0};
+    ctx->storage.data_file.slot_record = {1, 0, 0};
   }
   ~ScratchDatabase() {
     ctx.reset();
@@ -87,7 +87,7 @@ long walk_rows(zel::Context& ctx, Word first) {
     Word kq = 0, length = 0;
     zel::GETDAT(ctx, 1, id, kq, length);
     if (id < 0) break;
-    sum += ctx.block_buffer.words[static_cast<std::size_t>(kq - 1)];
+    sum += ctx.storage.block_buffer.words[static_cast<std::size_t>(kq - 1)];
     ++rows;
   }
   benchmark::DoNotOptimize(sum);
@@ -113,7 +113,7 @@ void BM_AppendRows(benchmark::State& state) {
     append_rows(*db->ctx, rows);
     zel::BLKCLN(*db->ctx);  // the last changed record reaches the file
     state.PauseTiming();
-    if (db->ctx->storage_status != 0) state.SkipWithError("row storage failed");
+    if (db->ctx->storage.status != 0) state.SkipWithError("row storage failed");
     db.reset();
     state.ResumeTiming();
   }

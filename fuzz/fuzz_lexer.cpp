@@ -30,11 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (long record = 0; record < 1000000; ++record) {
     Word ierr = 0;
     LXLREC(ctx, {}, 0, quiet, ierr);
-    if (ctx.items.item_count < 0 || ctx.items.item_count > kMaxItems) std::abort();
-    if (ctx.items.next_free_char > kTextCharsPerRecord + 1) std::abort();
+    if (ctx.lexer.items.item_count < 0 || ctx.lexer.items.item_count > kMaxItems) std::abort();
+    if (ctx.lexer.items.next_free_char > kTextCharsPerRecord + 1) std::abort();
     for (int item = 1; item <= LXITEM(ctx); ++item) {
       if (LXID(ctx, item) != kTypeText) continue;
-      const long start = (static_cast<long>(ctx.items.int_values[item - 1]) - 1) * 4 + 1;
+      const long start = (static_cast<long>(ctx.lexer.items.int_values[item - 1]) - 1) * 4 + 1;
       if (start < 1 || start - 1 + LXLENC(ctx, item) > kTextCharsPerRecord) std::abort();
     }
     // Generated records may outnumber the lines: stop at a fixed count.

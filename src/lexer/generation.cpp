@@ -15,7 +15,7 @@ Word add_wrapping(Word a, Word b) {
 }
 
 Word copy_previous_item(Context& ctx, int index) {
-  const ItemTable& items = ctx.items;
+  const ItemTable& items = ctx.lexer.items;
   const Word type = items.previous_types[index];
   if (type == kTypeText) {
     const int first = (items.previous_int_values[index] - 1) * kCharsPerWord + 1;
@@ -36,8 +36,8 @@ Word last_increment_type(const GenerationState& generation) {
 }  // namespace
 
 Word expand_copy_option(Context& ctx, const ItemScanState& item) {
-  const int from = ctx.items.item_count;  // 0-based index of the first item to copy
-  const int previous_count = ctx.items.previous_item_count;
+  const int from = ctx.lexer.items.item_count;  // 0-based index of the first item to copy
+  const int previous_count = ctx.lexer.items.previous_item_count;
   int count = 0;
   if (item.type == kTypeCopyAll) {
     count = previous_count - from;
@@ -54,7 +54,7 @@ Word expand_copy_option(Context& ctx, const ItemScanState& item) {
 }
 
 Word expand_repeat_option(Context& ctx, const ItemScanState& item) {
-  ItemTable& items = ctx.items;
+  ItemTable& items = ctx.lexer.items;
   if (items.item_count == 0) return kFaultRepeatFirst;
   if (item.int_value <= 0) return kFaultRepeatCount;
   const int last = items.item_count - 1;
@@ -83,7 +83,7 @@ Word expand_repeat_option(Context& ctx, const ItemScanState& item) {
 }
 
 void start_generation_record(Context& ctx, Word records) {
-  GenerationState& generation = ctx.generation;
+  GenerationState& generation = ctx.lexer.generation;
   generation.pending = 0;
   generation.records = records;
   generation.next_item = 1;
@@ -95,8 +95,8 @@ void start_generation_record(Context& ctx, Word records) {
 }
 
 Word LXGENS(Context& ctx, const ItemScanState& item) {
-  GenerationState& generation = ctx.generation;
-  const ItemTable& items = ctx.items;
+  GenerationState& generation = ctx.lexer.generation;
+  const ItemTable& items = ctx.lexer.items;
   const Word previous_count = items.previous_item_count;
   const bool first_increment = generation.increments_seen == 0;
   ++generation.increments_seen;
@@ -165,7 +165,7 @@ Word LXGENS(Context& ctx, const ItemScanState& item) {
 }
 
 bool finish_generation_record(Context& ctx) {
-  GenerationState& generation = ctx.generation;
+  GenerationState& generation = ctx.lexer.generation;
   if (generation.records <= 0) {
     cancel_generation(ctx);
     return false;
@@ -176,13 +176,13 @@ bool finish_generation_record(Context& ctx) {
 }
 
 void cancel_generation(Context& ctx) {
-  ctx.generation.pending = 0;
-  ctx.generation.records = 0;
+  ctx.lexer.generation.pending = 0;
+  ctx.lexer.generation.records = 0;
 }
 
 void LXGENR(Context& ctx) {
-  ItemTable& items = ctx.items;
-  GenerationState& generation = ctx.generation;
+  ItemTable& items = ctx.lexer.items;
+  GenerationState& generation = ctx.lexer.generation;
   if (generation.pending <= 0) return;
   for (int index = 0; index < items.item_count; ++index) {
     if (items.types[index] == kTypeInt) {

@@ -5,7 +5,7 @@
 
 #include <span>
 
-#include "lexer/packed_text.h"
+#include "ground/packed_text.h"
 
 namespace zel {
 

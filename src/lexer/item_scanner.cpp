@@ -197,7 +197,7 @@ std::string_view chars_of(const InputLine& line, int first, int last) {
 }  // namespace
 
 RecordEnd LXEND(const Context& ctx, const InputLine& line, OpenKind open) {
-  const LexerConstants& k = ctx.lexer_constants;
+  const LexerConstants& k = ctx.lexer.constants;
   const int n = line.length;
   int pos = 1;
   while (pos <= n) {
@@ -224,8 +224,8 @@ RecordEnd LXEND(const Context& ctx, const InputLine& line, OpenKind open) {
 }
 
 int LXNEXI(Context& ctx, const InputLine& line, int ipos, int nchar) {
-  const LexerConstants& k = ctx.lexer_constants;
-  ItemScanState& item = ctx.item_scan;
+  const LexerConstants& k = ctx.lexer.constants;
+  ItemScanState& item = ctx.lexer.item_scan;
   nchar = std::min(nchar, static_cast<int>(line.length));
   int pos = ipos;
   while (true) {

@@ -32,8 +32,8 @@ struct RecordEnd {
 RecordEnd LXEND(const Context& ctx, const InputLine& line, OpenKind open);
 
 // LXNEXI: scans the record part 1..NCHAR of LINE from IPOS, with the open
-// state and the comma state left in ctx.item_scan by the previous call, and
-// fills ctx.item_scan with the next item (first == 0: none left). Returns the
+// state and the comma state left in ctx.lexer.item_scan by the previous call, and
+// fills ctx.lexer.item_scan with the next item (first == 0: none left). Returns the
 // position where the next scan starts.
 int LXNEXI(Context& ctx, const InputLine& line, int ipos, int nchar);
 

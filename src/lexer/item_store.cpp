@@ -11,7 +11,7 @@ namespace {
 
 // The text of LINE_CHARS with each pair of quotes taken as one quote.
 std::string collapse_doubled_quotes(const Context& ctx, std::string_view line_chars) {
-  const Word quote = ctx.lexer_constants.quote;
+  const Word quote = ctx.lexer.constants.quote;
   std::string text;
   text.reserve(line_chars.size());
   for (std::size_t pos = 0; pos < line_chars.size(); ++pos) {
@@ -53,7 +53,7 @@ bool text_fits(int start, std::size_t length) {
 
 Word LXSTOR(Context& ctx, TextSource source, int first, int length, std::string_view line_chars,
             Word type, Word ivalue, float rvalue) {
-  ItemTable& items = ctx.items;
+  ItemTable& items = ctx.lexer.items;
   if (items.item_count >= kMaxItems) return kFaultTooManyItems;
   const int index = items.item_count;
   if (type != kTypeText) {
@@ -86,7 +86,7 @@ Word LXSTOR(Context& ctx, TextSource source, int first, int length, std::string_
 }
 
 Word extend_last_text(Context& ctx, std::string_view line_chars) {
-  ItemTable& items = ctx.items;
+  ItemTable& items = ctx.lexer.items;
   if (items.item_count == 0 || items.types[items.item_count - 1] != kTypeText) return 0;
   const int index = items.item_count - 1;
   const int length = static_cast<int>(items.real_values[index]);
@@ -99,7 +99,7 @@ Word extend_last_text(Context& ctx, std::string_view line_chars) {
 }
 
 void save_current_as_previous(Context& ctx) {
-  ItemTable& items = ctx.items;
+  ItemTable& items = ctx.lexer.items;
   const auto count = static_cast<std::size_t>(std::clamp<Word>(items.item_count, 0, kMaxItems));
   const auto words = static_cast<std::size_t>(
       std::clamp<Word>((items.next_free_char - 1 + 3) / kCharsPerWord, 0, kTextWordsPerRecord));
@@ -113,7 +113,7 @@ void save_current_as_previous(Context& ctx) {
 }
 
 void copy_previous_to_current(Context& ctx) {
-  ItemTable& items = ctx.items;
+  ItemTable& items = ctx.lexer.items;
   const auto count = static_cast<std::size_t>(items.previous_item_count);
   items.types = items.previous_types;
   items.int_values = items.previous_int_values;
@@ -132,7 +132,7 @@ void copy_previous_to_current(Context& ctx) {
 }
 
 void make_end_of_file_record(Context& ctx) {
-  ItemTable& items = ctx.items;
+  ItemTable& items = ctx.lexer.items;
   items.item_count = 1;
   items.next_free_char = 1;
   items.types[0] = kTypeEof;

@@ -9,7 +9,7 @@
 
 #include <array>
 
-#include "lexer/packed_text.h"
+#include "ground/packed_text.h"
 
 namespace zel {
 
@@ -136,6 +136,17 @@ struct GenerationState {
   Word increments_seen = 0;
   Word last_int = 0;
   float last_real = 0.0f;
+};
+
+// The whole state of the lexer: every lexer routine takes this record (and
+// the platform where it reads lines or writes messages).
+struct LexerState {
+  ItemTable items;
+  LexerConstants constants;
+  ItemScanState item_scan;
+  InputLine input_line;
+  PromptState prompts;
+  GenerationState generation;
 };
 
 }  // namespace zel

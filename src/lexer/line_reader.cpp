@@ -22,7 +22,8 @@ void drop_trailing_blanks(std::string& text) {
 }
 
 void write_lexer_message(Context& ctx, std::string_view text) {
-  if (ctx.items.message_unit != 0) write_unit_line(ctx.platform, ctx.items.message_unit, text);
+  if (ctx.lexer.items.message_unit != 0)
+    write_unit_line(ctx.platform, ctx.lexer.items.message_unit, text);
 }
 
 void set_line(InputLine& line, std::string_view text) {
@@ -50,20 +51,20 @@ bool read_text_line(std::span<const Word> text, int ntext, InputLine& line) {
 bool read_unit_input_line(Context& ctx, InputLine& line, LinePlace place) {
   std::string raw;
   while (true) {
-    const int unit = ctx.items.input_unit;
+    const int unit = ctx.lexer.items.input_unit;
     const std::string_view prompt =
         unit == kTerminalInputUnit ? current_prompt(ctx) : std::string_view();
     if (!read_unit_line(ctx.platform, unit, prompt, raw)) {
-      ctx.items.end_of_file = true;
+      ctx.lexer.items.end_of_file = true;
       return false;
     }
-    ctx.items.end_of_file = false;
+    ctx.lexer.items.end_of_file = false;
     if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-    if (ctx.items.echo && ctx.items.message_unit != 0) {
+    if (ctx.lexer.items.echo && ctx.lexer.items.message_unit != 0) {
       std::string echo(kEchoPrefix);
       echo.append(raw, 0, std::min<std::size_t>(raw.size(), kLineLength));
       echo.resize(kEchoPrefix.size() + kLineLength, ' ');
-      write_unit_line(ctx.platform, ctx.items.message_unit, echo);
+      write_unit_line(ctx.platform, ctx.lexer.items.message_unit, echo);
     }
     drop_trailing_blanks(raw);
     if (raw.size() > static_cast<std::size_t>(kLineLength)) {

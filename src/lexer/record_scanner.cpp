@@ -18,7 +18,7 @@ namespace {
 constexpr std::string_view kErrorPrefix = " *** ERROR *** - ";
 
 void write_fault_message(Context& ctx, Word fault) {
-  const int unit = ctx.items.message_unit;
+  const int unit = ctx.lexer.items.message_unit;
   if (unit == 0) return;
   std::string text;
   switch (fault) {
@@ -75,9 +75,9 @@ class RecordReader {
       : ctx_(ctx), text_(text), text_chars_(text_chars), line_(line) {}
 
   RecordOutcome read(Word& fault) {
-    ctx_.items.item_count = 0;
-    ctx_.items.next_free_char = 1;
-    ctx_.item_scan = ItemScanState{};
+    ctx_.lexer.items.item_count = 0;
+    ctx_.lexer.items.next_free_char = 1;
+    ctx_.lexer.item_scan = ItemScanState{};
     generation_record_ = false;
     do {
       if (!LXLINE(ctx_, text_, text_chars_, line_, LinePlace::kStartsRecord)) {
@@ -86,7 +86,7 @@ class RecordReader {
     } while (
         LXUSET(ctx_, std::string_view(line_.chars.data(), static_cast<std::size_t>(line_.length))));
     while (true) {
-      end_ = LXEND(ctx_, line_, ctx_.item_scan.open);
+      end_ = LXEND(ctx_, line_, ctx_.lexer.item_scan.open);
       line_.used = end_.used;
       fault = scan_part();
       if (fault != 0) return RecordOutcome::kFault;
@@ -98,7 +98,7 @@ class RecordReader {
     if (generation_record_) {
       return finish_generation_record(ctx_) ? RecordOutcome::kComplete : RecordOutcome::kEmpty;
     }
-    return ctx_.items.item_count == 0 ? RecordOutcome::kEmpty : RecordOutcome::kComplete;
+    return ctx_.lexer.items.item_count == 0 ? RecordOutcome::kEmpty : RecordOutcome::kComplete;
   }
 
   // Reads and drops the rest of a faulty record's lines. False at end of input.
@@ -120,14 +120,14 @@ class RecordReader {
     int pos = 1;
     const int length = end_.length;
     while (pos <= length) {
-      const bool text_was_open = ctx_.item_scan.open == OpenKind::kQuote;
+      const bool text_was_open = ctx_.lexer.item_scan.open == OpenKind::kQuote;
       pos = LXNEXI(ctx_, line_, pos, length);
-      const ItemScanState& item = ctx_.item_scan;
+      const ItemScanState& item = ctx_.lexer.item_scan;
       if (item.first == 0) break;
       if (const Word fault = take_item(item, text_was_open)) return fault;
       if (pos > length) break;
     }
-    ctx_.item_scan.open = end_.open_after;
+    ctx_.lexer.item_scan.open = end_.open_after;
     return 0;
   }
 
@@ -144,7 +144,7 @@ class RecordReader {
     if (generation_record_) return LXGENS(ctx_, item);
     const Word type = item.type;
     if (type == kTypeGenerate) {
-      if (ctx_.items.item_count != 0) return kFaultGenerateNotFirst;
+      if (ctx_.lexer.items.item_count != 0) return kFaultGenerateNotFirst;
       generation_record_ = true;
       start_generation_record(ctx_, item.int_value);
       return 0;
@@ -166,11 +166,11 @@ class RecordReader {
 }  // namespace
 
 void LXCONS(Context& ctx) {
-  ctx.lexer_constants = LexerConstants{};
+  ctx.lexer.constants = LexerConstants{};
   for (int digit = 0; digit < 10; ++digit) {
-    ctx.lexer_constants.digits[digit] = char_word(static_cast<char>('0' + digit));
+    ctx.lexer.constants.digits[digit] = char_word(static_cast<char>('0' + digit));
   }
-  ItemTable& items = ctx.items;
+  ItemTable& items = ctx.lexer.items;
   items.item_count = 0;
   items.previous_item_count = 0;
   items.next_free_char = 1;
@@ -178,28 +178,28 @@ void LXCONS(Context& ctx) {
   items.message_unit = kTerminalOutputUnit;
   items.echo = true;
   items.end_of_file = false;
-  ctx.item_scan = ItemScanState{};
-  ctx.input_line = InputLine{};
-  ctx.prompts.has_previous = false;
+  ctx.lexer.item_scan = ItemScanState{};
+  ctx.lexer.input_line = InputLine{};
+  ctx.lexer.prompts.has_previous = false;
   cancel_generation(ctx);
 }
 
 void LXLREC(Context& ctx, std::span<const Word> text, int text_chars, int quiet, Word& ierr) {
   ierr = 0;
-  if (ctx.generation.pending > 0) {
+  if (ctx.lexer.generation.pending > 0) {
     LXGENR(ctx);
     return;
   }
   save_current_as_previous(ctx);
   const bool from_text = text_chars > 0;
   InputLine text_line;
-  InputLine& line = from_text ? text_line : ctx.input_line;
+  InputLine& line = from_text ? text_line : ctx.lexer.input_line;
   RecordReader reader(ctx, text, text_chars, line);
   while (true) {
     Word fault = 0;
     switch (reader.read(fault)) {
       case RecordOutcome::kComplete:
-        if (ctx.generation.pending > 0) LXGENR(ctx);
+        if (ctx.lexer.generation.pending > 0) LXGENR(ctx);
         return;
       case RecordOutcome::kEmpty:
         continue;
@@ -229,7 +229,7 @@ void LXLREC(Context& ctx) {
 }
 
 bool generation_pending(const Context& ctx) {
-  return ctx.generation.pending > 0;
+  return ctx.lexer.generation.pending > 0;
 }
 
 }  // namespace zel

@@ -5,7 +5,7 @@
 
 #include "context.h"
 #include "query/number_text.h"
-#include "query/output_lines.h"
+#include "services/output_lines.h"
 #include "storage/attribute_table.h"
 
 namespace zel {
@@ -219,7 +219,7 @@ void SELPUT(Word value, Word type, int width, int start, std::span<Word> text) {
 void SELOUT(Context& ctx, std::span<const Word> data, int k, Word& done) {
   done = 1;
   if (k < 1 || k > kMaxColumns) return;
-  Column column{ctx.select_layout, k - 1};
+  Column column{ctx.report.layout, k - 1};
   const Word next = column.next();
   if ((next != 1 && column.paragraph() == 0) || next > column.count() || next < 1) return;
   if (column.choice() != 0) {

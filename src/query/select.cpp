@@ -7,17 +7,17 @@
 #include <string>
 #include <string_view>
 
+#include "access/row_search.h"
+#include "access/where_clause.h"
 #include "context.h"
 #include "io/units.h"
 #include "lexer/item_access.h"
 #include "lexer/record_scanner.h"
 #include "lexer/set_options.h"
-#include "query/output_lines.h"
 #include "query/row_format.h"
-#include "query/row_search.h"
-#include "query/where_clause.h"
-#include "session/messages.h"
-#include "session/record_reader.h"
+#include "services/messages.h"
+#include "services/output_lines.h"
+#include "services/record_reader.h"
 #include "storage/attribute_table.h"
 #include "storage/relation_table.h"
 
@@ -63,7 +63,7 @@ bool is_mark(const Context& ctx, int item, char mark) {
 }
 
 void write_report_line(Context& ctx, std::string_view line) {
-  write_unit_line(ctx.platform, ctx.units.report_unit, line);
+  write_unit_line(ctx.platform, ctx.session.units.report_unit, line);
 }
 
 void start_new_page(Context& ctx) {
@@ -71,11 +71,11 @@ void start_new_page(Context& ctx) {
 }
 
 bool report_goes_to_terminal(const Context& ctx) {
-  return ctx.units.report_unit == kTerminalOutputUnit;
+  return ctx.session.units.report_unit == kTerminalOutputUnit;
 }
 
 bool input_comes_from_terminal(const Context& ctx) {
-  return ctx.units.input_unit == kTerminalInputUnit;
+  return ctx.session.units.input_unit == kTerminalInputUnit;
 }
 
 // ---------------------------------------------------------------------------
@@ -125,14 +125,14 @@ bool check_shape(const Context& ctx, QueryCommand command, CommandShape& shape) 
 // The catalogue.
 
 bool fetch_attribute_by_name(Context& ctx, const Name8& name) {
-  if (LOCATT(ctx, name, ctx.current_relation.name) != 0) return false;
+  if (LOCATT(ctx, name, ctx.storage.current_relation.name) != 0) return false;
   Word status = 0;
   ATTGET(ctx, status);
   return status == 0;
 }
 
 bool fetch_attribute_by_number(Context& ctx, Word number) {
-  if (LOCATT(ctx, Name8{}, ctx.current_relation.name) != 0) return false;
+  if (LOCATT(ctx, Name8{}, ctx.storage.current_relation.name) != 0) return false;
   Word status = 0;
   for (Word k = 1; k <= number; ++k) {
     ATTGET(ctx, status);
@@ -301,12 +301,12 @@ struct ListParser {
   }
 
   ListOutcome parse_all_attributes() {
-    if (LOCATT(ctx, Name8{}, ctx.current_relation.name) != 0) return ListOutcome::kEnd;
+    if (LOCATT(ctx, Name8{}, ctx.storage.current_relation.name) != 0) return ListOutcome::kEnd;
     for (;;) {
       Word status = 0;
       ATTGET(ctx, status);
       if (status != 0) return ListOutcome::kEnd;
-      const CurrentAttribute attribute = ctx.current_attribute;
+      const CurrentAttribute attribute = ctx.storage.current_attribute;
       if (ListOutcome outcome = count_column(); outcome != ListOutcome::kGoOn) return outcome;
       if (ListOutcome outcome = add_column(attribute, 0, 0); outcome != ListOutcome::kGoOn) {
         return outcome;
@@ -319,17 +319,17 @@ struct ListParser {
     while (item <= last_item) {
       if (item_is_int(ctx, item)) {
         const Word number = LXIREC(ctx, item);
-        if (number < 1 || number > ctx.current_relation.attribute_count ||
+        if (number < 1 || number > ctx.storage.current_relation.attribute_count ||
             !fetch_attribute_by_number(ctx, number)) {
           return fault(" -ERROR- IMPROPER INTEGER ATTRIBUTE SPECIFICATION");
         }
       } else if (!fetch_attribute_by_name(ctx, item_name8(ctx, item))) {
-        WARN(ctx, 3, item_name8(ctx, item), ctx.current_relation.name);
+        WARN(ctx, 3, item_name8(ctx, item), ctx.storage.current_relation.name);
         ++errors;
         ++item;
         continue;
       }
-      const CurrentAttribute attribute = ctx.current_attribute;
+      const CurrentAttribute attribute = ctx.storage.current_attribute;
       ++item;
       if (ListOutcome outcome = count_column(); outcome != ListOutcome::kGoOn) return outcome;
       Word choice = 0;
@@ -356,12 +356,13 @@ struct ListParser {
 
 // The next row of the report, as a span of the BlockBuffer. False at the end.
 bool next_report_row(Context& ctx, std::span<const Word>& row) {
-  if (ctx.scan.search_mode == kSearchFromSortFile) return false;  // the sort driver delivers
+  if (ctx.storage.scan.search_mode == kSearchFromSortFile)
+    return false;  // the sort driver delivers
   Word index = 0;
   Word length = 0;
   ZLLOOK(ctx, index, 1, length);
-  if (ctx.storage_status != 0) return false;
-  const std::span<const Word> buffer(ctx.block_buffer.words);
+  if (ctx.storage.status != 0) return false;
+  const std::span<const Word> buffer(ctx.storage.block_buffer.words);
   if (index < 1 || length < 0 || index - 1 + length > static_cast<Word>(buffer.size())) {
     return false;  // a damaged row ends the report rather than read outside the pool
   }
@@ -413,7 +414,7 @@ void prepare_row(SelectLayout& layout, std::span<const Word> row) {
 }
 
 void write_header(Context& ctx) {
-  SelectLayout& layout = ctx.select_layout;
+  SelectLayout& layout = ctx.report.layout;
   write_report_line(ctx, kEmptyLine);
   SPOUT(ctx, layout.header_line1, layout.line_width);
   SPOUT(ctx, layout.header_line2, layout.line_width);
@@ -443,7 +444,7 @@ bool break_page(Context& ctx, Word& lines_on_page) {
 
 // The lines of one row; false when the user stops the report.
 bool write_row(Context& ctx, std::span<const Word> row, Word& lines_on_page) {
-  SelectLayout& layout = ctx.select_layout;
+  SelectLayout& layout = ctx.report.layout;
   prepare_row(layout, row);
   bool all_done = false;
   while (!all_done) {
@@ -501,10 +502,10 @@ SortOutcome collect_sort_keys(Context& ctx, QueryCommand command, int first, int
       next += 2;
     }
     if (!fetch_attribute_by_name(ctx, name)) {
-      WARN(ctx, 3, name, ctx.current_relation.name);
+      WARN(ctx, 3, name, ctx.storage.current_relation.name);
       return SortOutcome::kDropped;
     }
-    const AttributeShape shape = shape_of(ctx.current_attribute);
+    const AttributeShape shape = shape_of(ctx.storage.current_attribute);
     if (shape.variable()) {
       write_message(ctx, " -WARNING- VARIABLE LENGTH ATTRIBUTES MAY NOT BE SORTED OR TALLIED");
     } else {
@@ -515,8 +516,9 @@ SortOutcome collect_sort_keys(Context& ctx, QueryCommand command, int first, int
           write_message(ctx, " -ERROR- ILLEGAL NUMBER OF SORTED ATTRIBUTES");
           return SortOutcome::kDropped;
         }
-        keys.offset[keys.count] =
-            command == QueryCommand::kSelect ? ctx.current_attribute.column + word - 1 : word;
+        keys.offset[keys.count] = command == QueryCommand::kSelect
+                                      ? ctx.storage.current_attribute.column + word - 1
+                                      : word;
         keys.direction[keys.count] = direction;
         keys.type[keys.count] = sort_type_code(shape.type);
         ++keys.count;
@@ -559,7 +561,7 @@ bool open_relation(Context& ctx, const Name8& relation) {
     WARN(ctx, 9, relation);
     return false;
   }
-  if (ctx.current_relation.row_count <= 0) {
+  if (ctx.storage.current_relation.row_count <= 0) {
     write_message(ctx, " -WARNING- NO DATA EXISTS FOR THIS RELATION");
     return false;
   }
@@ -572,11 +574,11 @@ bool probe_first_row(Context& ctx) {
   Word index = 0;
   Word length = 0;
   ZLLOOK(ctx, index, 1, length);
-  if (ctx.storage_status != 0) {
+  if (ctx.storage.status != 0) {
     write_message(ctx, " -WARNING- NO ROWS SATISFY THE WHERE CLAUSE");
     return false;
   }
-  ScanState& scan = ctx.scan;
+  ScanState& scan = ctx.storage.scan;
   scan.next_row_id = scan.current_row_id;
   scan.rows_examined -= 1;
   scan.rows_returned = 0;
@@ -591,11 +593,11 @@ void run_query_command(Context& ctx, QueryCommand command) {
     return;
   }
   if (!open_relation(ctx, item_name8(ctx, shape.from + 1))) return;
-  clear_conditions(ctx.conditions);
+  clear_conditions(ctx.access.conditions);
   if (shape.where != 0) {
     Word where_item = shape.where;
     WHERE(ctx, where_item);
-    if (ctx.storage_status != 0) return;
+    if (ctx.storage.status != 0) return;
   }
   if (!probe_first_row(ctx)) return;
   if (command == QueryCommand::kCompute) return run_compute(ctx);
@@ -617,7 +619,7 @@ void run_query_command(Context& ctx, QueryCommand command) {
     const SortOutcome outcome = collect_sort_keys(ctx, command, first_key, last_key, keys);
     if (outcome != SortOutcome::kSorted) return;
     if (!sort_rows(ctx, keys, command)) return;
-    ctx.scan.search_mode = kSearchFromSortFile;
+    ctx.storage.scan.search_mode = kSearchFromSortFile;
   }
   if (command == QueryCommand::kTally) return run_tally(ctx);
   SELECT(ctx);
@@ -639,7 +641,7 @@ bool query_command_of(const Context& ctx, QueryCommand& command) {
 }  // namespace
 
 void SELPAR(Context& ctx, bool tally_mode) {
-  SelectLayout& layout = ctx.select_layout;
+  SelectLayout& layout = ctx.report.layout;
   pack_text("", layout.header_line1);
   pack_text("", layout.header_line2);
   pack_text("", layout.output_line);
@@ -658,7 +660,7 @@ void SELPAR(Context& ctx, bool tally_mode) {
 }
 
 void SELECT(Context& ctx) {
-  SelectLayout& layout = ctx.select_layout;
+  SelectLayout& layout = ctx.report.layout;
   const bool to_terminal = report_goes_to_terminal(ctx);
   layout.page_length = to_terminal ? kTerminalPageLength : kFilePageLength;
   layout.line_width = to_terminal ? kTerminalLineWidth : kFileLineWidth;
@@ -676,16 +678,16 @@ void SELECT(Context& ctx) {
 }
 
 void QUERY(Context& ctx) {
-  ctx.db.activity = make_name8("READ");
+  ctx.storage.db.activity = make_name8("READ");
   for (;;) {
-    ctx.scan.search_mode = kSearchSequential;
+    ctx.storage.scan.search_mode = kSearchSequential;
     QueryCommand command = QueryCommand::kSelect;
     if (query_command_of(ctx, command)) {
       run_query_command(ctx, command);
     } else if (is_keyword(ctx, 1, "NEWPAGE")) {
       start_new_page(ctx);
     } else {
-      ctx.db.activity = make_name8("USE");
+      ctx.storage.db.activity = make_name8("USE");
       return;
     }
     LODREC(ctx);

@@ -4,13 +4,13 @@
 #include <string>
 
 #include "context.h"
+#include "ground/date_text.h"
 #include "lexer/item_access.h"
 #include "lexer/set_options.h"
-#include "schema/command_text.h"
 #include "schema/element_list.h"
-#include "session/date_time.h"
-#include "session/messages.h"
-#include "session/record_reader.h"
+#include "services/command_text.h"
+#include "services/messages.h"
+#include "services/record_reader.h"
 #include "storage/attribute_table.h"
 #include "storage/block_buffer.h"
 #include "storage/database_files.h"
@@ -29,7 +29,7 @@ constexpr Word kLongestDatabaseName = 6;
 constexpr Word kLongestName = 8;
 
 bool batch_mode(const Context& ctx) {
-  return ctx.units.batch != 0;
+  return ctx.session.units.batch != 0;
 }
 
 bool is_section_keyword(const Context& ctx, int item) {
@@ -177,9 +177,9 @@ bool find_stored_definition(Context& ctx, const Name8& name, ElementDefinition& 
   ATTGET(ctx, status);
   if (status != 0) return false;
   definition.name = name;
-  definition.type = ctx.current_attribute.type;
-  definition.length = ctx.current_attribute.length;
-  definition.key = ctx.current_attribute.key;
+  definition.type = ctx.storage.current_attribute.type;
+  definition.length = ctx.storage.current_attribute.length;
+  definition.key = ctx.storage.current_attribute.key;
   return true;
 }
 
@@ -242,7 +242,7 @@ class DefineRun {
   }
 
   void finish(DefineEnd how) {
-    ctx_.db.activity = make_name8("ZEL");
+    ctx_.storage.db.activity = make_name8("ZEL");
     if (how == DefineEnd::kAbandoned) return;
     if (how == DefineEnd::kAtEnd) {
       if (!database_opened_) return;
@@ -257,10 +257,10 @@ class DefineRun {
       write_message(ctx_, " -WARNING- ERRORS IN ZEL SCHEMA COMPILATION");
     }
     if (!database_opened_) return;
-    ctx_.db.open = 1;
-    ctx_.db.changed = 1;
+    ctx_.storage.db.open = 1;
+    ctx_.storage.db.changed = 1;
     ZLOPEN(ctx_, database_name_);
-    if (ctx_.storage_status != 0) WARN(ctx_, ctx_.storage_status, database_name_);
+    if (ctx_.storage.status != 0) WARN(ctx_, ctx_.storage.status, database_name_);
   }
 
  private:
@@ -288,26 +288,26 @@ class DefineRun {
       }
       database_name_ = item_name8(ctx_, 2);
       ZLDBLK(ctx_, database_name_);
-      if (ctx_.storage_status != 0) {
-        WARN(ctx_, ctx_.storage_status, database_name_);
+      if (ctx_.storage.status != 0) {
+        WARN(ctx_, ctx_.storage.status, database_name_);
         return DefineEnd::kAbandoned;
       }
       Word access = 0;
       ZLDBGT(ctx_, database_name_, access);
       if (access != 0) continue;
       ZLOPEN(ctx_, database_name_);
-      if (ctx_.storage_status != 0 && ctx_.storage_status != kStatusNewDatabase) {
-        WARN(ctx_, ctx_.storage_status, database_name_);
+      if (ctx_.storage.status != 0 && ctx_.storage.status != kStatusNewDatabase) {
+        WARN(ctx_, ctx_.storage.status, database_name_);
         return DefineEnd::kAbandoned;
       }
       database_opened_ = true;
-      database_existed_ = ctx_.db.open != 0;
+      database_existed_ = ctx_.storage.db.open != 0;
       relations_known_ = database_existed_;
       // A new database counts as open and changed from here on, so that a
       // block cut short (QUIT, end of input, a storage fault) still leaves
       // on disk everything it stored so far.
-      ctx_.db.open = 1;
-      if (!database_existed_) ctx_.db.changed = 1;
+      ctx_.storage.db.open = 1;
+      if (!database_existed_) ctx_.storage.db.changed = 1;
       return std::nullopt;
     }
   }
@@ -318,7 +318,8 @@ class DefineRun {
       if (keyword_at(ctx_, 1, "END", 3)) return DefineEnd::kAtEnd;
       if (!keyword_at(ctx_, 1, "OWNER", 5)) {
         // The owner at work may leave the OWNER record out.
-        if (database_existed_ && ctx_.db.user_password == ctx_.db.owner) return std::nullopt;
+        if (database_existed_ && ctx_.storage.db.user_password == ctx_.storage.db.owner)
+          return std::nullopt;
         error_line(ctx_, "AN OWNER MUST BE SPECIFIED");
         if (fault_limit_reached()) return DefineEnd::kFaultLimit;
         continue;
@@ -329,7 +330,7 @@ class DefineRun {
         continue;
       }
       if (database_existed_) {
-        if (item_name8(ctx_, 2) != ctx_.db.owner) {
+        if (item_name8(ctx_, 2) != ctx_.storage.db.owner) {
           error_line(ctx_, "UNAUTHORIZED ACCESS TO DATA BASE SCHEMA DEFINITION");
           if (fault_limit_reached()) return DefineEnd::kFaultLimit;
           continue;
@@ -340,7 +341,7 @@ class DefineRun {
           if (fault_limit_reached()) return DefineEnd::kFaultLimit;
           continue;
         }
-        ctx_.db.owner = item_name8(ctx_, 2);
+        ctx_.storage.db.owner = item_name8(ctx_, 2);
       }
       LODREC(ctx_);
       return std::nullopt;
@@ -490,12 +491,12 @@ void CHKATT(Context& ctx, std::span<const Word> element_list, Word element_count
   }
 
   ATTNEW(ctx, relation, attribute_count);
-  CurrentRelation& entry = ctx.current_relation;
+  CurrentRelation& entry = ctx.storage.current_relation;
   entry = CurrentRelation{};
   entry.name = relation;
   entry.date = today;
-  entry.read_password = ctx.system_constants.no_password;
-  entry.modify_password = ctx.system_constants.no_password;
+  entry.read_password = ctx.storage.system_constants.no_password;
+  entry.modify_password = ctx.storage.system_constants.no_password;
   entry.row_length = static_cast<Word>(row_length);
   entry.attribute_count = attribute_count;
   RELADD(ctx);
@@ -503,7 +504,7 @@ void CHKATT(Context& ctx, std::span<const Word> element_list, Word element_count
   Word column = 1;
   for (int index = 0; index < attribute_count; ++index) {
     const ElementDefinition& definition = definitions[index];
-    CurrentAttribute& attribute = ctx.current_attribute;
+    CurrentAttribute& attribute = ctx.storage.current_attribute;
     attribute = CurrentAttribute{};
     attribute.name = definition.name;
     attribute.relation = relation;
@@ -554,9 +555,9 @@ void LODPAS(Context& ctx, Word& error_count) {
     Word status = 0;
     for (RELGET(ctx, status); status == 0; RELGET(ctx, status)) {
       if (form->read_password) {
-        ctx.current_relation.read_password = password;
+        ctx.storage.current_relation.read_password = password;
       } else {
-        ctx.current_relation.modify_password = password;
+        ctx.storage.current_relation.modify_password = password;
       }
       RELPUT(ctx);
       if (!all) break;

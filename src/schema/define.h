@@ -24,7 +24,7 @@
 #include <array>
 #include <span>
 
-#include "lexer/packed_text.h"
+#include "ground/packed_text.h"
 #include "schema/element_list.h"
 
 namespace zel {

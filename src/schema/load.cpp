@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "access/value_parser.h"
 #include "context.h"
+#include "ground/date_text.h"
 #include "lexer/item_access.h"
 #include "lexer/set_options.h"
-#include "schema/command_text.h"
 #include "schema/element_list.h"
-#include "schema/value_parser.h"
-#include "session/date_time.h"
-#include "session/messages.h"
-#include "session/record_reader.h"
+#include "services/command_text.h"
+#include "services/messages.h"
+#include "services/record_reader.h"
 #include "storage/attribute_table.h"
 #include "storage/block_buffer.h"
 #include "storage/database_files.h"
@@ -37,7 +37,7 @@ constexpr Word kModifyAccess = 2;
 std::span<Word> row_buffer(Context& ctx) {
   const Word start = BLKLOC(ctx, kRowBufferBlock);
   if (start == 0 || start - 1 + kMaxRowWords > kBlockBufferWords) return {};
-  return std::span<Word>(ctx.block_buffer.words).subspan(start - 1, kMaxRowWords);
+  return std::span<Word>(ctx.storage.block_buffer.words).subspan(start - 1, kMaxRowWords);
 }
 
 enum class RowOutcome { kStored, kDropped, kNoAttributes };
@@ -61,7 +61,7 @@ struct RowLayout {
 void gather_layout(Context& ctx, RowLayout& layout) {
   layout = RowLayout{};
   layout.gathered = true;
-  const CurrentRelation& relation = ctx.current_relation;
+  const CurrentRelation& relation = ctx.storage.current_relation;
   layout.located = LOCATT(ctx, Name8{}, relation.name) == 0;
   if (!layout.located) return;
   // Every attribute takes at least one word of a row.
@@ -70,7 +70,7 @@ void gather_layout(Context& ctx, RowLayout& layout) {
     Word status = 0;
     ATTGET(ctx, status);
     if (status != 0) break;
-    const CurrentAttribute& attribute = ctx.current_attribute;
+    const CurrentAttribute& attribute = ctx.storage.current_attribute;
     layout.attributes.push_back({attribute.column, attribute.lo, attribute.hi, attribute.type});
   }
 }
@@ -80,7 +80,7 @@ void gather_layout(Context& ctx, RowLayout& layout) {
 // row needs to clear only those.
 RowOutcome load_row(Context& ctx, const RowLayout& layout, std::span<Word> row,
                     Word& words_touched) {
-  CurrentRelation& relation = ctx.current_relation;
+  CurrentRelation& relation = ctx.storage.current_relation;
   if (!layout.located) return RowOutcome::kNoAttributes;
   const Word item_count = LXITEM(ctx);
   Word next_item = 1;
@@ -151,7 +151,7 @@ bool is_one_item_keyword(const Context& ctx, std::string_view keyword, int full_
 }
 
 bool row_buffer_defined(const Context& ctx) {
-  return ctx.block_directory.start[kRowBufferBlock - 1] != 0;
+  return ctx.storage.block_directory.start[kRowBufferBlock - 1] != 0;
 }
 
 // HELP asked for among the data records shows its text from the help
@@ -160,16 +160,16 @@ bool row_buffer_defined(const Context& ctx) {
 // every row) is fetched again and the row buffer defined again, so that the
 // rows that follow are counted and chained like the rows before.
 bool relation_and_buffer_in_place(Context& ctx, const Name8& relation_name, RowLayout& layout) {
-  if (ctx.relation_table.cursor == 0) {
+  if (ctx.storage.relation_table.cursor == 0) {
     Word status = 1;
     if (LOCREL(ctx, relation_name) == 0) RELGET(ctx, status);
     if (status != 0) return false;
     layout.gathered = false;
   }
   if (!row_buffer_defined(ctx)) {
-    ctx.storage_status = 0;
+    ctx.storage.status = 0;
     BLKDEF(ctx, kRowBufferBlock, 1, kMaxRowWords);
-    if (ctx.storage_status != 0) return false;
+    if (ctx.storage.status != 0) return false;
   }
   return true;
 }
@@ -177,21 +177,21 @@ bool relation_and_buffer_in_place(Context& ctx, const Name8& relation_name, RowL
 }  // namespace
 
 void LOADIT(Context& ctx) {
-  const Name8 relation_name = ctx.current_relation.name;
+  const Name8 relation_name = ctx.storage.current_relation.name;
   Word words_touched = kMaxRowWords;  // the buffer's content is unknown at first
   RowLayout layout;
   for (;;) {
     LODREC(ctx);
-    ctx.db.help_context = kLoadHelpContext;
+    ctx.storage.db.help_context = kLoadHelpContext;
     if (!relation_and_buffer_in_place(ctx, relation_name, layout)) return;
     const Word item_count = LXITEM(ctx);
     if (item_count <= 2 && keyword_at(ctx, 1, "LOAD", 4)) return;
     if (is_one_item_keyword(ctx, "CHECK", 5)) {
-      ctx.db.rule_checking = 1;
+      ctx.storage.db.rule_checking = 1;
       continue;
     }
     if (is_one_item_keyword(ctx, "NOCHECK", 7)) {
-      ctx.db.rule_checking = 0;
+      ctx.storage.db.rule_checking = 0;
       continue;
     }
     if (is_one_item_keyword(ctx, "END", 3)) return;
@@ -206,9 +206,9 @@ void LOADIT(Context& ctx) {
 }
 
 void DBLOAD(Context& ctx) {
-  ZLDBLK(ctx, ctx.db.name);
-  const bool locked = ctx.storage_status == 0;
-  if (!locked) WARN(ctx, ctx.storage_status, ctx.db.name);
+  ZLDBLK(ctx, ctx.storage.db.name);
+  const bool locked = ctx.storage.status == 0;
+  if (!locked) WARN(ctx, ctx.storage.status, ctx.storage.db.name);
   if (locked) {
     LXSET(ctx, kPromptOption, kLoadPrompt);
     write_empty_line(ctx);
@@ -239,15 +239,15 @@ void DBLOAD(Context& ctx) {
       WARN(ctx, kMsgUnauthorizedAccess, name);
       break;
     }
-    ctx.storage_status = 0;
+    ctx.storage.status = 0;
     BLKDEF(ctx, kRowBufferBlock, 1, kMaxRowWords);
     // Without a row buffer nothing can be loaded; the storage fault left in
     // StorageStatus ends the run at the next record read.
-    if (ctx.storage_status != 0) break;
+    if (ctx.storage.status != 0) break;
     LOADIT(ctx);
     std::array<Word, 2> today{};
     ZLDATE(ctx, today);
-    ctx.current_relation.date = today;
+    ctx.storage.current_relation.date = today;
     RELPUT(ctx);
     BLKCLR(ctx, kRowBufferBlock);
   }

@@ -5,8 +5,8 @@
 #include "lexer/item_access.h"
 #include "lexer/set_options.h"
 #include "query/select.h"
-#include "session/messages.h"
-#include "session/record_reader.h"
+#include "services/messages.h"
+#include "services/record_reader.h"
 #include "session/session_commands.h"
 #include "session/unbuilt_commands.h"
 
@@ -67,7 +67,7 @@ static_assert(std::size(kCommands) == 38);
 
 const CommandEntry* find_command(const Context& ctx) {
   for (const CommandEntry& entry : kCommands) {
-    if (EQKEYW(ctx, 1, ctx.keywords[entry.keyword], entry.full_length)) return &entry;
+    if (EQKEYW(ctx, 1, ctx.session.keywords[entry.keyword], entry.full_length)) return &entry;
   }
   return nullptr;
 }
@@ -78,7 +78,7 @@ void run_current_record(Context& ctx) {
     write_message(ctx, kInvalidCommandMessage);
     return;
   }
-  if (command->needs_open_database && ctx.db.open == 0) {
+  if (command->needs_open_database && ctx.storage.db.open == 0) {
     write_message(ctx, " -ERROR- NO RELATIONS DEFINED YET FOR THIS DATA BASE");
     write_empty_message_line(ctx);
     return;
@@ -98,17 +98,17 @@ bool names_leave_working_folder(const Name8& name) {
 }  // namespace
 
 void ZEL(Context& ctx) {
-  ctx.db.activity = kActivityRead;
+  ctx.storage.db.activity = kActivityRead;
   for (;;) {
-    if (ctx.db.activity == kActivityRead) LODREC(ctx);
-    ctx.db.activity = kActivityRead;
+    if (ctx.storage.db.activity == kActivityRead) LODREC(ctx);
+    ctx.storage.db.activity = kActivityRead;
     run_current_record(ctx);
-    if (hands_over_to_main_routine(ctx.db.activity)) return;
+    if (hands_over_to_main_routine(ctx.storage.db.activity)) return;
   }
 }
 
 void SETIN(Context& ctx, const Name8& name) {
-  SessionUnits& units = ctx.units;
+  SessionUnits& units = ctx.session.units;
   if (units.input_unit == kInputFileUnit) ctx.platform.text_units.close(kInputFileUnit);
   if (name == kTerminalInputName) {
     units.input_is_terminal = 1;
@@ -126,7 +126,7 @@ void SETIN(Context& ctx, const Name8& name) {
 }
 
 void SETOUT(Context& ctx, const Name8& name) {
-  SessionUnits& units = ctx.units;
+  SessionUnits& units = ctx.session.units;
   if (units.message_unit == kOutputFileUnit || units.report_unit == kOutputFileUnit) {
     ctx.platform.text_units.close(kOutputFileUnit);
   }

@@ -4,17 +4,17 @@
 #include <string>
 
 #include "context.h"
+#include "ground/date_text.h"
 #include "io/units.h"
 #include "lexer/record_scanner.h"
 #include "lexer/set_options.h"
 #include "schema/define.h"
 #include "schema/load.h"
-#include "session/date_time.h"
+#include "services/messages.h"
+#include "services/program_end.h"
+#include "services/vocabulary.h"
 #include "session/dispatcher.h"
-#include "session/messages.h"
-#include "session/program_end.h"
 #include "session/unbuilt_commands.h"
-#include "session/vocabulary.h"
 #include "storage/database_files.h"
 
 namespace zel {
@@ -42,28 +42,28 @@ std::string time_text(const Context& ctx) {
 }
 
 void start_session(Context& ctx) {
-  ctx.units.batch = TTY(ctx) ? 0 : 1;
-  ctx.units.input_unit = kTerminalInputUnit;
-  ctx.units.message_unit = kTerminalOutputUnit;
-  ctx.units.report_unit = kTerminalOutputUnit;
+  ctx.session.units.batch = TTY(ctx) ? 0 : 1;
+  ctx.session.units.input_unit = kTerminalInputUnit;
+  ctx.session.units.message_unit = kTerminalOutputUnit;
+  ctx.session.units.report_unit = kTerminalOutputUnit;
   LXCONS(ctx);
   write_unit_line(ctx.platform, kTerminalOutputUnit,
                   " RELATIONAL DBMS FOR 8086/8088 INITIALIZING...");
   ZLSTRT(ctx);
   SETIN(ctx, kTerminalInputName);
   SETOUT(ctx, kTerminalOutputName);
-  ctx.select_layout.lines_setting = 0;
-  ctx.select_layout.width_setting = 0;
-  ctx.db.activity = kActivityBegin;
-  const bool batch = ctx.units.batch != 0;
+  ctx.report.layout.lines_setting = 0;
+  ctx.report.layout.width_setting = 0;
+  ctx.storage.db.activity = kActivityBegin;
+  const bool batch = ctx.session.units.batch != 0;
   LXSET(ctx, make_word("ECHO"), make_word(batch ? "ON" : "OFF"));
-  ctx.units.echo_at_start = batch ? 1 : 0;
+  ctx.session.units.echo_at_start = batch ? 1 : 0;
   const std::string date = date_text(ctx);
   const std::string time = time_text(ctx);
   LXSET(ctx, make_word("PROM"), make_word("R>"));
   write_message(ctx, " BEGIN ZEL -----8088 VERSION 5.1   FT88" + std::string(10, ' ') + date +
                          std::string(4, ' ') + time);
-  if (!batch && ctx.units.input_is_terminal != 0) {
+  if (!batch && ctx.session.units.input_is_terminal != 0) {
     write_message(ctx, " ZEL COMMAND MODE");
     write_message(ctx, " ENTER \"MENU\" FOR MENU MODE");
     write_empty_message_line(ctx);
@@ -71,8 +71,8 @@ void start_session(Context& ctx) {
 }
 
 void end_of_run(Context& ctx) {
-  if (ctx.units.batch == 0 && ctx.units.input_is_terminal != 0) {
-    if (ctx.units.output_is_terminal == 0) SETOUT(ctx, kTerminalOutputName);
+  if (ctx.session.units.batch == 0 && ctx.session.units.input_is_terminal != 0) {
+    if (ctx.session.units.output_is_terminal == 0) SETOUT(ctx, kTerminalOutputName);
     ZLDBPT(ctx);
   }
   write_message(ctx, " END ZEL EXECUTION" + std::string(25, ' ') + date_text(ctx) +
@@ -83,7 +83,7 @@ void end_of_run(Context& ctx) {
 
 // The schema that the menu dialogue wrote to the file SCHEMA is compiled.
 void compile_menu_schema(Context& ctx) {
-  SETIN(ctx, ctx.constant_names[ConstantName::SchemaFile]);
+  SETIN(ctx, ctx.session.constant_names[ConstantName::SchemaFile]);
   LXLREC(ctx);
   CSC(ctx);
   SETIN(ctx, kTerminalInputName);
@@ -95,13 +95,13 @@ void run_menu_mode(Context& ctx, Word& code) {
   write_message(ctx, " ZEL MENU MODE");
   INTCON(ctx, code);
   if (code == kCodeExit) {
-    ctx.db.activity = kActivityExit;
+    ctx.storage.db.activity = kActivityExit;
   } else if (code == kCodeQuit) {
     // Stops at once without the END line; what was changed is written back.
     ZLCLOS(ctx);
     end_program(ctx);
   } else if (code == kCodeCommand || code == kCodeQuery) {
-    ctx.db.activity = kActivityZel;
+    ctx.storage.db.activity = kActivityZel;
   } else if (code == kCodeLoad) {
     DBLOAD(ctx);
   } else if (code == kCodeCreate || code == kCodeUpdate) {
@@ -112,14 +112,14 @@ void run_menu_mode(Context& ctx, Word& code) {
 void main_loop(Context& ctx) {
   Word menu_code = 0;
   for (;;) {
-    const Name8 activity = ctx.db.activity;
+    const Name8 activity = ctx.storage.db.activity;
     if (activity == kActivityExit) return;
     if (activity == kActivityDefine) {
       CSC(ctx);
-      ctx.db.activity = kActivityZel;
+      ctx.storage.db.activity = kActivityZel;
     } else if (activity == kActivityLoad) {
       DBLOAD(ctx);
-      ctx.db.activity = kActivityZel;
+      ctx.storage.db.activity = kActivityZel;
     } else if (activity == kActivityMenu) {
       run_menu_mode(ctx, menu_code);
     } else {
@@ -136,15 +136,15 @@ bool TTY(const Context&) {
 
 void ZLSTRT(Context& ctx) {
   ZLCONS(ctx);
-  ctx.system_constants.large_number = 999999999;
-  ctx.system_constants.chars_per_word = 4;
-  ctx.system_constants.max_attribute_words = kMaxAttributeWords;
-  ctx.db.open = 0;
-  ctx.db.owner = ctx.system_constants.no_password;
-  ctx.db.changed = 0;
-  ctx.db.tolerance = 0.0f;
-  ctx.db.percent_tolerance = 0;
-  ctx.db.rule_checking = 1;
+  ctx.storage.system_constants.large_number = 999999999;
+  ctx.storage.system_constants.chars_per_word = 4;
+  ctx.storage.system_constants.max_attribute_words = kMaxAttributeWords;
+  ctx.storage.db.open = 0;
+  ctx.storage.db.owner = ctx.storage.system_constants.no_password;
+  ctx.storage.db.changed = 0;
+  ctx.storage.db.tolerance = 0.0f;
+  ctx.storage.db.percent_tolerance = 0;
+  ctx.storage.db.rule_checking = 1;
   reset_storage(ctx);
 }
 

@@ -3,12 +3,12 @@
 #include <string>
 
 #include "context.h"
+#include "ground/date_text.h"
 #include "lexer/item_access.h"
 #include "lexer/set_options.h"
-#include "query/output_lines.h"
-#include "session/date_time.h"
+#include "services/messages.h"
+#include "services/output_lines.h"
 #include "session/dispatcher.h"
-#include "session/messages.h"
 
 namespace zel {
 
@@ -34,7 +34,7 @@ bool item_length_within(const Context& ctx, int item, int max_chars) {
 // The report line of TITLE and DATE, cleared to blanks over WIDTH characters
 // rounded up to whole words.
 std::span<Word> cleared_output_line(Context& ctx, int width) {
-  auto& line = ctx.select_layout.output_line;
+  auto& line = ctx.report.layout.output_line;
   FILCH(line, 1, words_for_chars(width) * kCharsPerWord, make_word(" "));
   return line;
 }
@@ -52,8 +52,9 @@ bool file_name_from_item2(Context& ctx, Name8& name) {
 }  // namespace
 
 int report_width_in_force(const Context& ctx) {
-  if (ctx.select_layout.width_setting != 0) return ctx.select_layout.width_setting;
-  return ctx.units.report_unit == kTerminalOutputUnit ? kTerminalReportWidth : kFileReportWidth;
+  if (ctx.report.layout.width_setting != 0) return ctx.report.layout.width_setting;
+  return ctx.session.units.report_unit == kTerminalOutputUnit ? kTerminalReportWidth
+                                                              : kFileReportWidth;
 }
 
 bool item_leaves_working_folder(const Context& ctx, int item) {
@@ -76,16 +77,16 @@ void open_command(Context& ctx) {
     return;
   }
   ZLCLOS(ctx);
-  ctx.db.name = item_name8(ctx, 2);
+  ctx.storage.db.name = item_name8(ctx, 2);
   Word access = 0;
-  ZLDBGT(ctx, ctx.db.name, access);
+  ZLDBGT(ctx, ctx.storage.db.name, access);
   if (access != 0) return;
-  ZLOPEN(ctx, ctx.db.name);
-  if (ctx.storage_status == 0) return;
-  WARN(ctx, ctx.storage_status, ctx.db.name);
+  ZLOPEN(ctx, ctx.storage.db.name);
+  if (ctx.storage.status == 0) return;
+  WARN(ctx, ctx.storage.status, ctx.storage.db.name);
   // A name without files is not a database: the files this open has just
   // created are removed again, so a mistyped name leaves nothing behind.
-  if (ctx.storage_status == kMsgNotALocalFile) drop_files_created_by_open(ctx);
+  if (ctx.storage.status == kMsgNotALocalFile) drop_files_created_by_open(ctx);
 }
 
 void close_command(Context& ctx) {
@@ -97,7 +98,7 @@ void user_command(Context& ctx) {
     write_message(ctx, " -ERROR- PASSWORDS MUST BE 1-8 ALPHANUMERIC CHARACTERS");
     return;
   }
-  ctx.db.user_password = item_name8(ctx, 2);
+  ctx.storage.db.user_password = item_name8(ctx, 2);
 }
 
 void echo_command(Context& ctx) {
@@ -167,7 +168,7 @@ void lines_command(Context& ctx) {
     write_message(ctx, " -WARNING- LINES ENTERED IS OUT OF RANGE, RESET TO DEFAULT");
     write_empty_message_line(ctx);
   }
-  ctx.select_layout.lines_setting = lines;
+  ctx.report.layout.lines_setting = lines;
 }
 
 void width_command(Context& ctx) {
@@ -183,16 +184,16 @@ void width_command(Context& ctx) {
                   " -WARNING- WIDTH ENTERED IS OUT OF RANGE, RESET TO " + integer_field(width, 4));
     write_empty_message_line(ctx);
   }
-  ctx.select_layout.width_setting = width;
+  ctx.report.layout.width_setting = width;
 }
 
 void menu_command(Context& ctx) {
-  ctx.db.activity = kActivityMenu;
-  if (ctx.units.batch != 0) {
+  ctx.storage.db.activity = kActivityMenu;
+  if (ctx.session.units.batch != 0) {
     write_empty_message_line(ctx);
     write_message(ctx, " -ERROR- MENU MODE NOT ALLOWED IN BATCH");
     write_empty_message_line(ctx);
-    ctx.db.activity = kActivityRead;
+    ctx.storage.db.activity = kActivityRead;
     return;
   }
   ZLCLOS(ctx);
@@ -203,34 +204,34 @@ void tolerance_command(Context& ctx) {
     write_message(ctx, kInvalidCommandMessage);
     return;
   }
-  ctx.db.tolerance = RXREC(ctx, 2);
-  ctx.db.percent_tolerance = 0;
-  if (EQKEYW(ctx, 3, ctx.keywords[Keyword::Percent], 7)) {
-    ctx.db.tolerance /= 100.0f;
-    ctx.db.percent_tolerance = 1;
+  ctx.storage.db.tolerance = RXREC(ctx, 2);
+  ctx.storage.db.percent_tolerance = 0;
+  if (EQKEYW(ctx, 3, ctx.session.keywords[Keyword::Percent], 7)) {
+    ctx.storage.db.tolerance /= 100.0f;
+    ctx.storage.db.percent_tolerance = 1;
   }
 }
 
 void check_command(Context& ctx) {
-  ctx.db.rule_checking = 1;
+  ctx.storage.db.rule_checking = 1;
 }
 
 void nocheck_command(Context& ctx) {
-  ctx.db.rule_checking = 0;
+  ctx.storage.db.rule_checking = 0;
 }
 
 void exit_command(Context& ctx) {
-  ctx.db.activity = kActivityExit;
+  ctx.storage.db.activity = kActivityExit;
   ZLCLOS(ctx);
 }
 
 void define_command(Context& ctx) {
-  ctx.db.activity = kActivityDefine;
+  ctx.storage.db.activity = kActivityDefine;
   ZLCLOS(ctx);
 }
 
 void load_command(Context& ctx) {
-  ctx.db.activity = kActivityLoad;
+  ctx.storage.db.activity = kActivityLoad;
 }
 
 }  // namespace zel

@@ -4,7 +4,7 @@
 // (and deletes it here) when building it.
 #pragma once
 
-#include "lexer/packed_text.h"
+#include "ground/packed_text.h"
 
 namespace zel {
 

@@ -22,8 +22,8 @@ const Name8 kBlankName{};
 const Name8 kZeroName{{0, 0}};
 
 CatalogPageBuffer attribute_buffer(Context& ctx) {
-  return {ctx.attribute_table.page, ctx.attribute_table.page_changed,
-          ctx.catalog_file.attribute_page, kAttributesPerPage};
+  return {ctx.storage.attribute_table.page, ctx.storage.attribute_table.page_changed,
+          ctx.storage.catalog_file.attribute_page, kAttributesPerPage};
 }
 
 bool valid_index(Word index) {
@@ -44,8 +44,8 @@ void put_entry_name(AttributeTableState& table, Word index, int offset, const Na
 }
 
 void entry_to_current(Context& ctx, Word index) {
-  AttributeTableState& table = ctx.attribute_table;
-  CurrentAttribute& current = ctx.current_attribute;
+  AttributeTableState& table = ctx.storage.attribute_table;
+  CurrentAttribute& current = ctx.storage.current_attribute;
   current.name = entry_name(table, index, kName);
   current.relation = entry_name(table, index, kRelation);
   current.column = entry_word(table, index, kColumn);
@@ -56,8 +56,8 @@ void entry_to_current(Context& ctx, Word index) {
 }
 
 void current_to_entry(Context& ctx, Word index) {
-  AttributeTableState& table = ctx.attribute_table;
-  const CurrentAttribute& current = ctx.current_attribute;
+  AttributeTableState& table = ctx.storage.attribute_table;
+  const CurrentAttribute& current = ctx.storage.current_attribute;
   put_entry_name(table, index, kName, current.name);
   put_entry_name(table, index, kRelation, current.relation);
   entry_word(table, index, kColumn) = current.column;
@@ -69,14 +69,15 @@ void current_to_entry(Context& ctx, Word index) {
 // Follows the page link of the current page; false at the end of the table
 // (or on a link that does not lead forward, in a damaged file).
 bool follow_page_link(Context& ctx, Word& index) {
-  const Word link = ctx.attribute_table.page[0];
-  const Word current_page = ctx.catalog_file.attribute_page;
+  const Word link = ctx.storage.attribute_table.page[0];
+  const Word current_page = ctx.storage.catalog_file.attribute_page;
   if (link <= 0) return false;
   const Word next_page = (link - 1) / kAttributesPerPage + 1;
-  if (next_page <= current_page || next_page > ctx.catalog_file.record_count + 1) return false;
+  if (next_page <= current_page || next_page > ctx.storage.catalog_file.record_count + 1)
+    return false;
   index = link;
   ATTPAG(ctx, index);
-  return ctx.catalog_file.attribute_page == next_page;
+  return ctx.storage.catalog_file.attribute_page == next_page;
 }
 
 enum class Verdict { kSkip, kTake, kEnd };
@@ -85,7 +86,7 @@ enum class Verdict { kSkip, kTake, kEnd };
 // VERDICT takes is returned (0: the table or the search ended).
 template <typename Judge>
 Word walk_attributes(Context& ctx, Word index, Judge verdict) {
-  if (ctx.catalog_file.attribute_page == 0 || index < 1) return 0;
+  if (ctx.storage.catalog_file.attribute_page == 0 || index < 1) return 0;
   while (true) {
     if (index > kAttributesPerPage) {
       if (!follow_page_link(ctx, index)) return 0;
@@ -116,7 +117,7 @@ void ATTPAG(Context& ctx, Word& slot) {
 }
 
 int LOCATT(Context& ctx, const Name8& aname, const Name8& rname) {
-  AttributeTableState& table = ctx.attribute_table;
+  AttributeTableState& table = ctx.storage.attribute_table;
   Word found = 0;
   if (rname != kBlankName) {
     table.search_relation = rname;
@@ -147,7 +148,7 @@ int LOCATT(Context& ctx, const Name8& aname, const Name8& rname) {
 }
 
 void ATTGET(Context& ctx, Word& status) {
-  AttributeTableState& table = ctx.attribute_table;
+  AttributeTableState& table = ctx.storage.attribute_table;
   Word found = 0;
   if (table.cursor != 0) {
     const Name8 wanted = table.search_attribute;
@@ -181,25 +182,25 @@ void ATTGET(Context& ctx, Word& status) {
 }
 
 void ATTPUT(Context& ctx, Word& status) {
-  AttributeTableState& table = ctx.attribute_table;
-  if (!valid_index(table.last_returned) || ctx.catalog_file.attribute_page == 0) {
+  AttributeTableState& table = ctx.storage.attribute_table;
+  if (!valid_index(table.last_returned) || ctx.storage.catalog_file.attribute_page == 0) {
     status = 1;
     return;
   }
   current_to_entry(ctx, table.last_returned);
   table.page_changed = 1;
-  ctx.db.changed = 1;
+  ctx.storage.db.changed = 1;
   status = 0;
 }
 
 void ATTADD(Context& ctx) {
-  AttributeTableState& table = ctx.attribute_table;
+  AttributeTableState& table = ctx.storage.attribute_table;
   const Word slot = table.next_free_slot;
   Word index = slot;
   ATTPAG(ctx, index);
   table.next_free_slot = slot + 1;
   if (index == kAttributesPerPage) {
-    table.next_free_slot = ctx.catalog_file.record_count * kAttributesPerPage + 1;
+    table.next_free_slot = ctx.storage.catalog_file.record_count * kAttributesPerPage + 1;
   }
   table.cursor = 0;
   table.last_returned = 0;
@@ -207,7 +208,7 @@ void ATTADD(Context& ctx) {
   entry_word(table, index, kLink) = table.next_free_slot;
   current_to_entry(ctx, index);
   table.page_changed = 1;
-  ctx.db.changed = 1;
+  ctx.storage.db.changed = 1;
   if (index >= kAttributesPerPage) {
     table.page[0] = table.next_free_slot;
     Word next_slot = table.next_free_slot;
@@ -216,19 +217,19 @@ void ATTADD(Context& ctx) {
 }
 
 void ATTNEW(Context& ctx, const Name8&, Word n) {
-  AttributeTableState& table = ctx.attribute_table;
+  AttributeTableState& table = ctx.storage.attribute_table;
   Word index = table.next_free_slot;
   ATTPAG(ctx, index);
   if (index + n > kAttributesPerPage) {
-    table.next_free_slot = ctx.catalog_file.record_count * kAttributesPerPage + 1;
+    table.next_free_slot = ctx.storage.catalog_file.record_count * kAttributesPerPage + 1;
     table.page[0] = table.next_free_slot;
     table.page_changed = 1;
   }
 }
 
 void ATTDEL(Context& ctx, Word& status) {
-  AttributeTableState& table = ctx.attribute_table;
-  if (!valid_index(table.last_returned) || ctx.catalog_file.attribute_page == 0) {
+  AttributeTableState& table = ctx.storage.attribute_table;
+  if (!valid_index(table.last_returned) || ctx.storage.catalog_file.attribute_page == 0) {
     status = 1;
     return;
   }
@@ -239,12 +240,12 @@ void ATTDEL(Context& ctx, Word& status) {
 }
 
 int LOCPRM(Context& ctx, const Name8& rname, Word mode) {
-  const CurrentRelation& relation = ctx.current_relation;
-  const Name8& user = ctx.db.user_password;
-  const Name8& none = ctx.system_constants.no_password;
+  const CurrentRelation& relation = ctx.storage.current_relation;
+  const Name8& user = ctx.storage.db.user_password;
+  const Name8& none = ctx.storage.system_constants.no_password;
   bool permitted = false;
   if (rname == relation.name) {
-    const bool is_owner = ctx.db.owner == user;
+    const bool is_owner = ctx.storage.db.owner == user;
     // Knowing the modify password also lets a user read, but only a password
     // that is set: "NONE" is the marker of no password, and a user who gave
     // none must not pass a read password through it.
@@ -257,7 +258,7 @@ int LOCPRM(Context& ctx, const Name8& rname, Word mode) {
       permitted = relation.modify_password == none || knows_modify_password || is_owner;
     }
   }
-  ctx.storage_status = permitted ? 0 : kStatusAccessRefused;
+  ctx.storage.status = permitted ? 0 : kStatusAccessRefused;
   return permitted ? 0 : 1;
 }
 

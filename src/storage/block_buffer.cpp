@@ -60,19 +60,19 @@ void shift_blocks_behind(BlockDirectory& dir, int ib, Word old_start, Word delta
 }  // namespace
 
 void BLKDEF(Context& ctx, int ib, Word len, Word num) {
-  BlockDirectory& dir = ctx.block_directory;
+  BlockDirectory& dir = ctx.storage.block_directory;
   if (!valid_block_number(ib)) {
-    ctx.storage_status = kPoolFull;
+    ctx.storage.status = kPoolFull;
     return;
   }
   if (is_defined(dir, ib)) BLKCLR(ctx, ib);
   const std::int64_t size = requested_size(len, num);
   if (size < 0 || !fits(dir, size)) {
-    ctx.storage_status = kPoolFull;
+    ctx.storage.status = kPoolFull;
     return;
   }
   const Word words = static_cast<Word>(size);
-  ZEROIT(pool_word(ctx.block_buffer, dir.next_free), words);
+  ZEROIT(pool_word(ctx.storage.block_buffer, dir.next_free), words);
   dir.start[ib - 1] = dir.next_free;
   dir.element_length[ib - 1] = len;
   dir.element_count[ib - 1] = num;
@@ -82,7 +82,7 @@ void BLKDEF(Context& ctx, int ib, Word len, Word num) {
 }
 
 void BLKCHG(Context& ctx, int ib, Word len, Word num) {
-  BlockDirectory& dir = ctx.block_directory;
+  BlockDirectory& dir = ctx.storage.block_directory;
   if (!is_defined(dir, ib)) {
     BLKDEF(ctx, ib, len, num);
     return;
@@ -92,13 +92,13 @@ void BLKCHG(Context& ctx, int ib, Word len, Word num) {
   if (new_size == old_size) return;
   const std::int64_t delta64 = new_size - old_size;
   if (new_size < 0 || !fits(dir, delta64)) {
-    ctx.storage_status = kPoolFull;
+    ctx.storage.status = kPoolFull;
     return;
   }
   const Word delta = static_cast<Word>(delta64);
   const Word start = dir.start[ib - 1];
-  move_tail(ctx.block_buffer, dir, start + old_size, start + static_cast<Word>(new_size));
-  if (delta > 0) ZEROIT(pool_word(ctx.block_buffer, start + old_size), delta);
+  move_tail(ctx.storage.block_buffer, dir, start + old_size, start + static_cast<Word>(new_size));
+  if (delta > 0) ZEROIT(pool_word(ctx.storage.block_buffer, start + old_size), delta);
   dir.element_length[ib - 1] = len;
   dir.element_count[ib - 1] = num;
   shift_blocks_behind(dir, ib, start, delta);
@@ -106,12 +106,12 @@ void BLKCHG(Context& ctx, int ib, Word len, Word num) {
 }
 
 void BLKCLR(Context& ctx, int ib) {
-  BlockDirectory& dir = ctx.block_directory;
+  BlockDirectory& dir = ctx.storage.block_directory;
   if (!is_defined(dir, ib)) return;
   const Word size = block_size(ctx, ib);
   const Word start = dir.start[ib - 1];
-  ZEROIT(pool_word(ctx.block_buffer, start), size);
-  move_tail(ctx.block_buffer, dir, start + size, start);
+  ZEROIT(pool_word(ctx.storage.block_buffer, start), size);
+  move_tail(ctx.storage.block_buffer, dir, start + size, start);
   dir.start[ib - 1] = 0;
   shift_blocks_behind(dir, ib, start, -size);
   dir.next_free -= size;
@@ -119,27 +119,27 @@ void BLKCLR(Context& ctx, int ib) {
 }
 
 Word BLKLOC(Context& ctx, int ib) {
-  if (!is_defined(ctx.block_directory, ib)) {
-    ctx.storage_status = kBlockUndefined;
+  if (!is_defined(ctx.storage.block_directory, ib)) {
+    ctx.storage.status = kBlockUndefined;
     return 0;
   }
-  return ctx.block_directory.start[ib - 1];
+  return ctx.storage.block_directory.start[ib - 1];
 }
 
 void BLKCLN(Context& ctx) {
-  DataFileState& data = ctx.data_file;
+  DataFileState& data = ctx.storage.data_file;
   for (int slot = 1; slot <= 3; ++slot) {
     const std::span<Word> record = block_words(ctx, slot);
     if (data.slot_changed[slot - 1] != 0 && data.slot_record[slot - 1] > 0 &&
         record.size() >= static_cast<std::size_t>(kWordsPerRecord)) {
       Word ios = 0;
       RIOOUT(ctx, data.unit, data.slot_record[slot - 1], record, kWordsPerRecord, ios);
-      if (ios != 0) ctx.storage_status = kDataIoBase + ios;
+      if (ios != 0) ctx.storage.status = kDataIoBase + ios;
     }
     data.slot_changed[slot - 1] = 0;
     data.slot_record[slot - 1] = 0;
   }
-  BlockDirectory& dir = ctx.block_directory;
+  BlockDirectory& dir = ctx.storage.block_directory;
   dir.start.fill(0);
   dir.element_length.fill(0);
   dir.element_count.fill(0);
@@ -147,7 +147,7 @@ void BLKCLN(Context& ctx) {
   dir.next_order = 1;
   dir.next_free = 1;
   dir.highest = 0;
-  ctx.block_buffer.words.fill(0);
+  ctx.storage.block_buffer.words.fill(0);
 }
 
 void BLKMOV(Word* to, const Word* from, Word n) {
@@ -163,15 +163,15 @@ void ZEROIT(Word* a, Word n) {
 }
 
 Word block_size(const Context& ctx, int ib) {
-  const BlockDirectory& dir = ctx.block_directory;
+  const BlockDirectory& dir = ctx.storage.block_directory;
   if (!is_defined(dir, ib)) return 0;
   return dir.element_length[ib - 1] * dir.element_count[ib - 1];
 }
 
 std::span<Word> block_words(Context& ctx, int ib) {
-  if (!is_defined(ctx.block_directory, ib)) return {};
-  return std::span<Word>(ctx.block_buffer.words)
-      .subspan(static_cast<std::size_t>(ctx.block_directory.start[ib - 1] - 1),
+  if (!is_defined(ctx.storage.block_directory, ib)) return {};
+  return std::span<Word>(ctx.storage.block_buffer.words)
+      .subspan(static_cast<std::size_t>(ctx.storage.block_directory.start[ib - 1] - 1),
                static_cast<std::size_t>(block_size(ctx, ib)));
 }
 

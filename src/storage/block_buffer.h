@@ -26,7 +26,7 @@
 #include <cstdint>
 #include <span>
 
-#include "lexer/packed_text.h"
+#include "ground/packed_text.h"
 
 namespace zel {
 

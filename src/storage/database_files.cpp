@@ -4,7 +4,7 @@
 #include <span>
 
 #include "context.h"
-#include "session/date_time.h"
+#include "ground/date_text.h"
 #include "storage/block_buffer.h"
 #include "storage/key_index.h"
 #include "storage/record_io.h"
@@ -69,23 +69,23 @@ bool stamp_matches(const DatabaseState& db, std::span<const Word> record) {
 }
 
 void set_io_failure(Context& ctx, Word base, Word ios) {
-  if (ios != 0) ctx.storage_status = base + ios;
+  if (ios != 0) ctx.storage.status = base + ios;
 }
 
 // The 1024 words of block SLOT (1..3), or an empty span when the block is not
 // defined as at least one record.
 std::span<Word> slot_block(Context& ctx, int slot) {
-  const Word saved_status = ctx.storage_status;
+  const Word saved_status = ctx.storage.status;
   const Word start = BLKLOC(ctx, slot);
-  ctx.storage_status = saved_status;
-  const BlockDirectory& directory = ctx.block_directory;
+  ctx.storage.status = saved_status;
+  const BlockDirectory& directory = ctx.storage.block_directory;
   const auto index = static_cast<std::size_t>(slot - 1);
   const long long size =
       static_cast<long long>(directory.element_length[index]) * directory.element_count[index];
   if (start < 1 || size < kWordsPerRecord || start - 1 + kWordsPerRecord > kBlockBufferWords) {
     return {};
   }
-  return std::span<Word>(ctx.block_buffer.words)
+  return std::span<Word>(ctx.storage.block_buffer.words)
       .subspan(static_cast<std::size_t>(start - 1), kWordsPerRecord);
 }
 
@@ -103,19 +103,19 @@ Word unreadable_header_status(Word ios, Word refused_code, Word io_base) {
 }
 
 void refuse_open(Context& ctx, Word status) {
-  ctx.storage_status = status;
-  ctx.db.open = 0;
+  ctx.storage.status = status;
+  ctx.storage.db.open = 0;
 }
 
 bool open_may_go_on(const Context& ctx) {
-  return ctx.storage_status == 0 || ctx.storage_status == kStatusNewDatabase;
+  return ctx.storage.status == 0 || ctx.storage.status == kStatusNewDatabase;
 }
 
 void rebuild_data_header(const Context& ctx, std::span<Word> record) {
-  put_stamp(ctx.db, record);
-  word_at(record, kHeaderWord11) = ctx.data_file.record_length;
-  word_at(record, kHeaderWord12) = ctx.data_file.fill_record;
-  word_at(record, kHeaderWord13) = ctx.data_file.next_free_word;
+  put_stamp(ctx.storage.db, record);
+  word_at(record, kHeaderWord11) = ctx.storage.data_file.record_length;
+  word_at(record, kHeaderWord12) = ctx.storage.data_file.fill_record;
+  word_at(record, kHeaderWord13) = ctx.storage.data_file.next_free_word;
 }
 
 void write_data_record(Context& ctx, Word rec, std::span<const Word> record) {
@@ -156,38 +156,38 @@ Name8 database_file_name(const Name8& dbname, int k) {
 }
 
 void reset_storage(Context& ctx) {
-  DatabaseState& db = ctx.db;
+  DatabaseState& db = ctx.storage.db;
   db.open = 0;
   db.changed = 0;
   db.owner = make_name8("NONE");
   db.tolerance = 0.0f;
   db.percent_tolerance = 0;
   db.rule_checking = 1;
-  ctx.catalog_file = CatalogFileState{};
-  ctx.data_file = DataFileState{};
-  ctx.key_file = KeyFileState{};
-  ctx.relation_table = RelationTableState{};
-  ctx.attribute_table = AttributeTableState{};
-  ctx.block_buffer = BlockBuffer{};
-  ctx.block_directory = BlockDirectory{};
-  ctx.scan = ScanState{};
-  ctx.key_cache = KeyNodeCache{};
-  ctx.key_cursor = 0;
+  ctx.storage.catalog_file = CatalogFileState{};
+  ctx.storage.data_file = DataFileState{};
+  ctx.storage.key_file = KeyFileState{};
+  ctx.storage.relation_table = RelationTableState{};
+  ctx.storage.attribute_table = AttributeTableState{};
+  ctx.storage.block_buffer = BlockBuffer{};
+  ctx.storage.block_directory = BlockDirectory{};
+  ctx.storage.scan = ScanState{};
+  ctx.storage.key_cache = KeyNodeCache{};
+  ctx.storage.key_cursor = 0;
 }
 
 void ZLOPEN(Context& ctx, const Name8& dbname) {
-  ctx.storage_status = 0;
-  if (ctx.db.open != 0) {
+  ctx.storage.status = 0;
+  if (ctx.storage.db.open != 0) {
     ZLCLOS(ctx);
     // The previous database could not be written back: say so rather than
     // let the open below report success over it.
-    if (ctx.storage_status != 0) return;
+    if (ctx.storage.status != 0) return;
   }
   reset_storage(ctx);
-  ctx.db.name = dbname;
-  ZLDATE(ctx, ctx.db.date);
-  ZLTIME(ctx, ctx.db.time);
-  DatabaseFileSet& files = ctx.file_set;
+  ctx.storage.db.name = dbname;
+  ZLDATE(ctx, ctx.storage.db.date);
+  ZLTIME(ctx, ctx.storage.db.time);
+  DatabaseFileSet& files = ctx.storage.file_set;
   files.created_by_open = {};
   for (int k = 1; k <= 3; ++k)
     files.names[static_cast<std::size_t>(k - 1)] = database_file_name(dbname, k);
@@ -197,12 +197,12 @@ void ZLOPEN(Context& ctx, const Name8& dbname) {
   constexpr int kUnits[] = {kCatalogUnit, kDataUnit, kKeyUnit};
   for (std::size_t file = 0; file < 3; ++file) {
     kSteps[file](ctx, files.names[file]);
-    files.created_by_open[file] = ctx.direct_units.find(kUnits[file])->created;
+    files.created_by_open[file] = ctx.storage.direct_units.find(kUnits[file])->created;
     if (!open_may_go_on(ctx)) {
       // Whatever F1OPN concluded, a refused set is not open: a later close
       // must not stamp files that do not belong together.
-      ctx.db.open = 0;
-      ctx.db.changed = 0;
+      ctx.storage.db.open = 0;
+      ctx.storage.db.changed = 0;
       return;
     }
   }
@@ -210,23 +210,23 @@ void ZLOPEN(Context& ctx, const Name8& dbname) {
 
 void ZLCLOS(Context& ctx) {
   DROPF(ctx, kReloadScratchFile);
-  ctx.storage_status = 0;
-  if (ctx.db.open == 0) return;
-  ctx.db.open = 0;
-  if (ctx.db.changed != 0) {
-    ZLDATE(ctx, ctx.db.date);
-    ZLTIME(ctx, ctx.db.time);
+  ctx.storage.status = 0;
+  if (ctx.storage.db.open == 0) return;
+  ctx.storage.db.open = 0;
+  if (ctx.storage.db.changed != 0) {
+    ZLDATE(ctx, ctx.storage.db.date);
+    ZLTIME(ctx, ctx.storage.db.time);
     F1CLO(ctx);
     F2CLO(ctx);
     F3CLO(ctx);
-    ctx.db.open = 0;
-    ctx.db.changed = 0;
+    ctx.storage.db.open = 0;
+    ctx.storage.db.changed = 0;
   }
   for (int unit : {kCatalogUnit, kDataUnit, kKeyUnit}) RIOCLS(ctx, unit);
 }
 
 void drop_files_created_by_open(Context& ctx) {
-  DatabaseFileSet& files = ctx.file_set;
+  DatabaseFileSet& files = ctx.storage.file_set;
   for (std::size_t file = 0; file < 3; ++file) {
     if (files.created_by_open[file]) DROPF(ctx, files.names[file]);
     files.created_by_open[file] = false;
@@ -234,8 +234,8 @@ void drop_files_created_by_open(Context& ctx) {
 }
 
 void F1OPN(Context& ctx, const Name8& fname) {
-  CatalogFileState& catalog = ctx.catalog_file;
-  RelationTableState& relations = ctx.relation_table;
+  CatalogFileState& catalog = ctx.storage.catalog_file;
+  RelationTableState& relations = ctx.storage.relation_table;
   Word ios = 0;
   RIOOPN(ctx, fname, kCatalogUnit, kWordsPerRecord, ios);
   set_io_failure(ctx, kStatusCatalogIo, ios);
@@ -252,7 +252,7 @@ void F1OPN(Context& ctx, const Name8& fname) {
     RIOOUT(ctx, kCatalogUnit, 1, page, kWordsPerRecord, ios);
     catalog.record_count = 1;
     relations.next_free_slot = kFirstRelationSlot;
-    ctx.attribute_table.next_free_slot = kFirstAttributeSlot;
+    ctx.storage.attribute_table.next_free_slot = kFirstAttributeSlot;
     refuse_open(ctx, kStatusNewDatabase);
     return;
   }
@@ -260,7 +260,7 @@ void F1OPN(Context& ctx, const Name8& fname) {
     refuse_open(ctx, kStatusNotADatabase);
     return;
   }
-  if (name_at(page, kHeaderName) != ctx.db.name) {
+  if (name_at(page, kHeaderName) != ctx.storage.db.name) {
     refuse_open(ctx, kStatusNameMismatch);
     return;
   }
@@ -269,27 +269,27 @@ void F1OPN(Context& ctx, const Name8& fname) {
     refuse_open(ctx, kStatusNotADatabase);
     return;
   }
-  ctx.db.owner = name_at(page, kHeaderOwner);
-  ctx.db.date = pair_at(page, kHeaderDate);
-  ctx.db.time = pair_at(page, kHeaderTime);
+  ctx.storage.db.owner = name_at(page, kHeaderOwner);
+  ctx.storage.db.date = pair_at(page, kHeaderDate);
+  ctx.storage.db.time = pair_at(page, kHeaderTime);
   catalog.record_count = word_at(page, kHeaderWord11);
   relations.next_free_slot = word_at(page, kHeaderWord12);
-  ctx.attribute_table.next_free_slot = word_at(page, kHeaderWord13);
-  ctx.db.open = 1;
-  ctx.storage_status = 0;
+  ctx.storage.attribute_table.next_free_slot = word_at(page, kHeaderWord13);
+  ctx.storage.db.open = 1;
+  ctx.storage.status = 0;
 }
 
 void F2OPN(Context& ctx, const Name8& fname) {
-  DataFileState& data = ctx.data_file;
+  DataFileState& data = ctx.storage.data_file;
   Word ios = 0;
   RIOOPN(ctx, fname, kDataUnit, kWordsPerRecord, ios);
   set_io_failure(ctx, kStatusDataIo, ios);
 
   // Record 1 goes into block 1, which slot 1 then holds; should the pool
   // have no room for it, a local record serves and slot 1 stays empty.
-  const Word saved_status = ctx.storage_status;
+  const Word saved_status = ctx.storage.status;
   BLKDEF(ctx, 1, kWordsPerRecord, 1);
-  ctx.storage_status = saved_status;
+  ctx.storage.status = saved_status;
   std::array<Word, kWordsPerRecord> local_record{};
   std::span<Word> record = slot_block(ctx, 1);
   const bool in_block = !record.empty();
@@ -307,7 +307,7 @@ void F2OPN(Context& ctx, const Name8& fname) {
     rebuild_data_header(ctx, record);
     write_data_record(ctx, 1, record);
   } else {
-    if (!stamp_matches(ctx.db, record) ||
+    if (!stamp_matches(ctx.storage.db, record) ||
         !data_counters_valid(word_at(record, kHeaderWord11), word_at(record, kHeaderWord12),
                              word_at(record, kHeaderWord13))) {
       refuse_open(ctx, kStatusIncompatibleFiles);
@@ -322,7 +322,7 @@ void F2OPN(Context& ctx, const Name8& fname) {
 }
 
 void F3OPN(Context& ctx, const Name8& fname) {
-  KeyFileState& keys = ctx.key_file;
+  KeyFileState& keys = ctx.storage.key_file;
   Word ios = 0;
   RIOOPN(ctx, fname, kKeyUnit, kWordsPerKeyNode, ios);
   set_io_failure(ctx, kStatusKeyIo, ios);
@@ -340,16 +340,16 @@ void F3OPN(Context& ctx, const Name8& fname) {
     keys.list_node = 0;
     keys.list_words_used = kWordsPerKeyNode + 1;
     std::fill(node.begin(), node.end(), 0);
-    put_stamp(ctx.db, node);
+    put_stamp(ctx.storage.db, node);
     word_at(node, kHeaderWord11) = keys.node_length;
     word_at(node, kHeaderWord12) = keys.next_node;
     word_at(node, kHeaderWord13) = keys.list_node;
     word_at(node, kHeaderWord14) = keys.list_words_used;
     RIOOUT(ctx, kKeyUnit, 1, node, kWordsPerKeyNode, ios);
     set_io_failure(ctx, kStatusKeyIo, ios);
-    ctx.key_cursor = 0;
+    ctx.storage.key_cursor = 0;
   } else {
-    if (!stamp_matches(ctx.db, node) ||
+    if (!stamp_matches(ctx.storage.db, node) ||
         !key_counters_valid(word_at(node, kHeaderWord11), word_at(node, kHeaderWord12),
                             word_at(node, kHeaderWord13), word_at(node, kHeaderWord14))) {
       refuse_open(ctx, kStatusIncompatibleFiles);
@@ -360,13 +360,13 @@ void F3OPN(Context& ctx, const Name8& fname) {
     keys.list_node = word_at(node, kHeaderWord13);
     keys.list_words_used = word_at(node, kHeaderWord14);
   }
-  ctx.key_cache = KeyNodeCache{};
+  ctx.storage.key_cache = KeyNodeCache{};
 }
 
 void F1CLO(Context& ctx) {
-  CatalogFileState& catalog = ctx.catalog_file;
-  RelationTableState& relations = ctx.relation_table;
-  AttributeTableState& attributes = ctx.attribute_table;
+  CatalogFileState& catalog = ctx.storage.catalog_file;
+  RelationTableState& relations = ctx.storage.relation_table;
+  AttributeTableState& attributes = ctx.storage.attribute_table;
   Word ios = 0;
   if (relations.page_changed != 0 && catalog.relation_page > 0) {
     RIOOUT(ctx, kCatalogUnit, catalog.relation_page, relations.page, kWordsPerRecord, ios);
@@ -383,7 +383,7 @@ void F1CLO(Context& ctx) {
 
   std::span<Word> header(relations.page);
   std::fill(header.begin(), header.end(), 0);
-  put_stamp(ctx.db, header);
+  put_stamp(ctx.storage.db, header);
   word_at(header, kHeaderWord11) = catalog.record_count;
   word_at(header, kHeaderWord12) = relations.next_free_slot;
   word_at(header, kHeaderWord13) = attributes.next_free_slot;
@@ -392,7 +392,7 @@ void F1CLO(Context& ctx) {
 }
 
 void F2CLO(Context& ctx) {
-  DataFileState& data = ctx.data_file;
+  DataFileState& data = ctx.storage.data_file;
   bool header_written = false;
   for (int slot = 1; slot <= 3; ++slot) {
     const auto index = static_cast<std::size_t>(slot - 1);
@@ -430,10 +430,10 @@ void F2CLO(Context& ctx) {
 
 void F3CLO(Context& ctx) {
   write_changed_key_nodes(ctx);
-  const KeyFileState& keys = ctx.key_file;
+  const KeyFileState& keys = ctx.storage.key_file;
   std::array<Word, kWordsPerKeyNode> node_words{};
   const std::span<Word> node(node_words);
-  put_stamp(ctx.db, node);
+  put_stamp(ctx.storage.db, node);
   word_at(node, kHeaderWord11) = keys.node_length;
   word_at(node, kHeaderWord12) = keys.next_node;
   word_at(node, kHeaderWord13) = keys.list_node;
@@ -448,7 +448,7 @@ void ZLDBGT(Context&, const Name8&, Word& istat) {
 }
 
 void ZLDBLK(Context& ctx, const Name8&) {
-  ctx.storage_status = 0;
+  ctx.storage.status = 0;
 }
 
 void ZLDBPT(Context&) {}

@@ -51,20 +51,20 @@ int choose_victim(const KeyNodeCache& cache) {
 }
 
 void set_key_io_failure(Context& ctx, Word ios) {
-  if (ios != 0) ctx.storage_status = kKeyIoBase + ios;
+  if (ios != 0) ctx.storage.status = kKeyIoBase + ios;
 }
 
 // Writes the node of SLOT to its record when it is marked changed. False
 // (status set, mark kept) when the write failed.
 bool write_back_slot(Context& ctx, int slot) {
-  KeyNodeCache& cache = ctx.key_cache;
+  KeyNodeCache& cache = ctx.storage.key_cache;
   if (cache.changed[slot - 1] == 0 || !names_node_record(cache.node[slot - 1])) {
     cache.changed[slot - 1] = 0;
     return true;
   }
   Word ios = 0;
-  RIOOUT(ctx, ctx.key_file.unit, cache.node[slot - 1], slot_words(cache, slot), kWordsPerKeyNode,
-         ios);
+  RIOOUT(ctx, ctx.storage.key_file.unit, cache.node[slot - 1], slot_words(cache, slot),
+         kWordsPerKeyNode, ios);
   set_key_io_failure(ctx, ios);
   if (ios != 0) return false;
   cache.changed[slot - 1] = 0;
@@ -74,7 +74,7 @@ bool write_back_slot(Context& ctx, int slot) {
 // A slot for a node not in the cache: a free one while there are, else a
 // victim, written first when changed.
 int take_slot(Context& ctx) {
-  KeyNodeCache& cache = ctx.key_cache;
+  KeyNodeCache& cache = ctx.storage.key_cache;
   const Word capacity = std::clamp<Word>(cache.capacity, 1, kNodeCacheSlots);
   if (cache.slots_in_use < capacity) return ++cache.slots_in_use;
   const int victim = choose_victim(cache);
@@ -92,7 +92,7 @@ int take_slot(Context& ctx) {
 // it is new. The slot is left zeroed and holding no record when NODE cannot
 // be had without harm to the file.
 void load_node(Context& ctx, int slot, Word node) {
-  KeyNodeCache& cache = ctx.key_cache;
+  KeyNodeCache& cache = ctx.storage.key_cache;
   const std::span<Word> words = slot_words(cache, slot);
   cache.changed[slot - 1] = 0;
   cache.node[slot - 1] = 0;
@@ -102,8 +102,8 @@ void load_node(Context& ctx, int slot, Word node) {
     return;
   }
   Word ios = 0;
-  if (node < ctx.key_file.next_node) {
-    RIOIN(ctx, ctx.key_file.unit, node, words, kWordsPerKeyNode, ios);
+  if (node < ctx.storage.key_file.next_node) {
+    RIOIN(ctx, ctx.storage.key_file.unit, node, words, kWordsPerKeyNode, ios);
     if (ios == 0) {
       cache.node[slot - 1] = node;
       return;
@@ -118,7 +118,7 @@ void load_node(Context& ctx, int slot, Word node) {
   } else {
     std::fill(words.begin(), words.end(), 0);
   }
-  RIOOUT(ctx, ctx.key_file.unit, node, words, kWordsPerKeyNode, ios);
+  RIOOUT(ctx, ctx.storage.key_file.unit, node, words, kWordsPerKeyNode, ios);
   set_key_io_failure(ctx, ios);
   cache.node[slot - 1] = node;
 }
@@ -126,7 +126,7 @@ void load_node(Context& ctx, int slot, Word node) {
 }  // namespace
 
 void BTINIT(Context& ctx, Word& root) {
-  const Word node = ctx.key_file.next_node;
+  const Word node = ctx.storage.key_file.next_node;
   if (!names_node_record(node)) {
     set_key_io_failure(ctx, kIosBadRequest);
     root = 0;
@@ -139,12 +139,12 @@ void BTINIT(Context& ctx, Word& root) {
   end_entry[1] = kLeafEndPointer;
   end_entry[2] = 0;
   BTPUT(ctx, node);
-  ctx.key_file.next_node = node + 1;
+  ctx.storage.key_file.next_node = node + 1;
   root = node;
 }
 
 void BTGET(Context& ctx, Word node, Word& kq) {
-  KeyNodeCache& cache = ctx.key_cache;
+  KeyNodeCache& cache = ctx.storage.key_cache;
   int slot = names_node_record(node) ? slot_holding(cache, node) : 0;
   if (slot == 0) {
     slot = take_slot(ctx);
@@ -157,18 +157,18 @@ void BTGET(Context& ctx, Word node, Word& kq) {
 }
 
 void BTPUT(Context& ctx, Word node) {
-  KeyNodeCache& cache = ctx.key_cache;
+  KeyNodeCache& cache = ctx.storage.key_cache;
   const int slot = names_node_record(node) ? slot_holding(cache, node) : 0;
   if (slot == 0) {
-    ctx.storage_status = kNodeNotCached;
+    ctx.storage.status = kNodeNotCached;
     return;
   }
   cache.changed[slot - 1] = 1;
-  ctx.db.changed = 1;
+  ctx.storage.db.changed = 1;
 }
 
 void REUSE(Context& ctx) {
-  KeyNodeCache& cache = ctx.key_cache;
+  KeyNodeCache& cache = ctx.storage.key_cache;
   for (int slot = 1; slot <= cache.slots_in_use; ++slot) cache.use_count[slot - 1] = 0;
 }
 
@@ -186,13 +186,13 @@ void BTMOVE(Context& ctx, Word to, Word from, Word n) {
 std::span<Word> key_entry(Context& ctx, Word kq, int entry) {
   const long long index = static_cast<long long>(kq) + entry - 1;
   if (index < 1 || index > kCacheEntries) return {};
-  return std::span<Word>(ctx.key_cache.words)
+  return std::span<Word>(ctx.storage.key_cache.words)
       .subspan(static_cast<std::size_t>(index - 1) * kWordsPerEntry, kWordsPerEntry);
 }
 
 void write_changed_key_nodes(Context& ctx) {
   // A failed write leaves its status and mark; the other nodes are still written.
-  for (int slot = 1; slot <= ctx.key_cache.slots_in_use; ++slot) write_back_slot(ctx, slot);
+  for (int slot = 1; slot <= ctx.storage.key_cache.slots_in_use; ++slot) write_back_slot(ctx, slot);
 }
 
 }  // namespace zel

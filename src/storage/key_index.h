@@ -32,7 +32,7 @@
 #include <array>
 #include <span>
 
-#include "lexer/packed_text.h"
+#include "ground/packed_text.h"
 #include "storage/database_files.h"
 
 namespace zel {

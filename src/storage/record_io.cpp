@@ -22,7 +22,7 @@ Word ios_from_errno(int error) {
 }
 
 Word& write_count_of(Context& ctx, int unit) {
-  return ctx.unit_write_count.count[static_cast<std::size_t>(unit - kFirstDirectUnit)];
+  return ctx.storage.unit_write_count.count[static_cast<std::size_t>(unit - kFirstDirectUnit)];
 }
 
 // The host file name of a Name8: trailing blanks removed; empty when the
@@ -73,7 +73,7 @@ struct TransferTarget {
 
 TransferTarget transfer_target(Context& ctx, int unit_number, Word rec, int n,
                                std::size_t buffer_words) {
-  DirectUnit* unit = ctx.direct_units.find(unit_number);
+  DirectUnit* unit = ctx.storage.direct_units.find(unit_number);
   if (unit == nullptr || !unit->connected() || rec < 1 || n < 0 || n > unit->record_words ||
       static_cast<std::size_t>(n) > buffer_words) {
     return {nullptr, kIosBadRequest};
@@ -142,7 +142,7 @@ const DirectUnit* DirectUnits::find(int unit) const {
 }
 
 void RIOOPN(Context& ctx, const Name8& name, int unit_number, int lenw, Word& ios) {
-  DirectUnit* unit = ctx.direct_units.find(unit_number);
+  DirectUnit* unit = ctx.storage.direct_units.find(unit_number);
   if (unit == nullptr) {
     ios = kIosBadRequest;
     return;
@@ -208,7 +208,7 @@ void RIOIN(Context& ctx, int unit_number, Word rec, std::span<Word> buf, int n, 
 }
 
 void RIOOUT(Context& ctx, int unit_number, Word rec, std::span<const Word> buf, int n, Word& ios) {
-  if (ctx.direct_units.find(unit_number) == nullptr) {
+  if (ctx.storage.direct_units.find(unit_number) == nullptr) {
     ios = kIosBadRequest;
     return;
   }
@@ -246,21 +246,21 @@ void RIOOUT(Context& ctx, int unit_number, Word rec, std::span<const Word> buf, 
 }
 
 bool unit_holds_data(Context& ctx, int unit_number) {
-  const DirectUnit* unit = ctx.direct_units.find(unit_number);
+  const DirectUnit* unit = ctx.storage.direct_units.find(unit_number);
   if (unit == nullptr || !unit->connected()) return false;
   off_t size = 0;
   return file_size(unit->fd, size) != 0 || size > 0;
 }
 
 void RIOCLS(Context& ctx, int unit_number) {
-  if (DirectUnit* unit = ctx.direct_units.find(unit_number)) disconnect(*unit);
+  if (DirectUnit* unit = ctx.storage.direct_units.find(unit_number)) disconnect(*unit);
 }
 
 void DROPF(Context& ctx, const Name8& name) {
   const std::string file_name = host_file_name(name);
   if (file_name.empty()) return;
   for (int unit_number = kFirstDirectUnit; unit_number <= kLastDirectUnit; ++unit_number) {
-    DirectUnit* unit = ctx.direct_units.find(unit_number);
+    DirectUnit* unit = ctx.storage.direct_units.find(unit_number);
     if (unit->connected() && unit->file_name == file_name) disconnect(*unit);
   }
   const std::string path = ctx.platform.path_of(file_name).string();

@@ -25,7 +25,7 @@
 #include <span>
 #include <string>
 
-#include "lexer/packed_text.h"
+#include "ground/packed_text.h"
 
 namespace zel {
 

@@ -25,8 +25,8 @@ const Name8 kBlankName{};
 const Name8 kRuleRelations[] = {make_name8("ZLRULRRC"), make_name8("ZLRULRDT")};
 
 CatalogPageBuffer relation_buffer(Context& ctx) {
-  return {ctx.relation_table.page, ctx.relation_table.page_changed, ctx.catalog_file.relation_page,
-          kRelationsPerPage};
+  return {ctx.storage.relation_table.page, ctx.storage.relation_table.page_changed,
+          ctx.storage.catalog_file.relation_page, kRelationsPerPage};
 }
 
 bool valid_index(Word index) {
@@ -48,8 +48,8 @@ void put_entry_name(RelationTableState& table, Word index, int offset, const Nam
 }
 
 void entry_to_current(Context& ctx, Word index) {
-  RelationTableState& table = ctx.relation_table;
-  CurrentRelation& current = ctx.current_relation;
+  RelationTableState& table = ctx.storage.relation_table;
+  CurrentRelation& current = ctx.storage.current_relation;
   current.name = entry_name(table, index, kName);
   current.date = {entry_word(table, index, kDate), entry_word(table, index, kDate + 1)};
   current.read_password = entry_name(table, index, kReadPassword);
@@ -62,8 +62,8 @@ void entry_to_current(Context& ctx, Word index) {
 }
 
 void current_to_entry(Context& ctx, Word index) {
-  RelationTableState& table = ctx.relation_table;
-  const CurrentRelation& current = ctx.current_relation;
+  RelationTableState& table = ctx.storage.relation_table;
+  const CurrentRelation& current = ctx.storage.current_relation;
   put_entry_name(table, index, kName, current.name);
   entry_word(table, index, kDate) = current.date[0];
   entry_word(table, index, kDate + 1) = current.date[1];
@@ -80,21 +80,22 @@ void current_to_entry(Context& ctx, Word index) {
 // a link that does not lead forward to a page of the file (a damaged file)
 // ends the table too, so a walk can never loop.
 bool follow_page_link(Context& ctx, Word& index) {
-  const Word link = ctx.relation_table.page[0];
-  const Word current_page = ctx.catalog_file.relation_page;
+  const Word link = ctx.storage.relation_table.page[0];
+  const Word current_page = ctx.storage.catalog_file.relation_page;
   if (link <= 0) return false;
   const Word next_page = (link - 1) / kRelationsPerPage + 1;
-  if (next_page <= current_page || next_page > ctx.catalog_file.record_count + 1) return false;
+  if (next_page <= current_page || next_page > ctx.storage.catalog_file.record_count + 1)
+    return false;
   index = link;
   RELPAG(ctx, index);
-  return ctx.catalog_file.relation_page == next_page;
+  return ctx.storage.catalog_file.relation_page == next_page;
 }
 
 // The walk shared by LOCREL and RELGET: from INDEX of the current page, the
 // first live entry named NAME (any entry when NAME is blank). 0 = none.
 Word find_relation(Context& ctx, Word index, const Name8& name) {
-  RelationTableState& table = ctx.relation_table;
-  if (ctx.catalog_file.relation_page == 0 || index < 1) return 0;
+  RelationTableState& table = ctx.storage.relation_table;
+  if (ctx.storage.catalog_file.relation_page == 0 || index < 1) return 0;
   while (true) {
     if (index > kRelationsPerPage) {
       if (!follow_page_link(ctx, index)) return 0;
@@ -118,10 +119,10 @@ void load_catalog_page(Context& ctx, CatalogPageBuffer buffer, Word& slot) {
   Word ios = 0;
   if (buffer.page_changed != 0 && buffer.held_record > 0) {
     RIOOUT(ctx, kCatalogUnit, buffer.held_record, buffer.page, kWordsPerRecord, ios);
-    if (ios != 0) ctx.storage_status = kStatusCatalogIo + ios;
+    if (ios != 0) ctx.storage.status = kStatusCatalogIo + ios;
   }
   buffer.page_changed = 0;
-  CatalogFileState& catalog = ctx.catalog_file;
+  CatalogFileState& catalog = ctx.storage.catalog_file;
   if (page <= catalog.record_count) {
     RIOIN(ctx, kCatalogUnit, page, buffer.page, kWordsPerRecord, ios);
     if (ios == 0) {
@@ -130,14 +131,14 @@ void load_catalog_page(Context& ctx, CatalogPageBuffer buffer, Word& slot) {
     }
     // A page of the file that cannot be read is reported, and not replaced
     // by an empty one: that would lose the entries it holds.
-    ctx.storage_status = kStatusCatalogIo + ios;
+    ctx.storage.status = kStatusCatalogIo + ios;
     buffer.page.fill(0);
     buffer.held_record = 0;
     return;
   }
   buffer.page.fill(0);
   RIOOUT(ctx, kCatalogUnit, page, buffer.page, kWordsPerRecord, ios);
-  if (ios != 0) ctx.storage_status = kStatusCatalogIo + ios;
+  if (ios != 0) ctx.storage.status = kStatusCatalogIo + ios;
   catalog.record_count = std::max(catalog.record_count, page);
   buffer.held_record = page;
 }
@@ -147,7 +148,7 @@ void RELPAG(Context& ctx, Word& slot) {
 }
 
 int LOCREL(Context& ctx, const Name8& rname) {
-  RelationTableState& table = ctx.relation_table;
+  RelationTableState& table = ctx.storage.relation_table;
   Word index = kFirstRelationSlot;
   RELPAG(ctx, index);
   table.search_name = rname;
@@ -158,18 +159,18 @@ int LOCREL(Context& ctx, const Name8& rname) {
   }
   table.cursor = found - 1;
   entry_to_current(ctx, found);
-  ScanState& scan = ctx.scan;
+  ScanState& scan = ctx.storage.scan;
   scan.rows_examined = 0;
   scan.rows_returned = 0;
-  scan.current_row_id = ctx.current_relation.first_row;
-  scan.next_row_id = ctx.current_relation.first_row;
+  scan.current_row_id = ctx.storage.current_relation.first_row;
+  scan.next_row_id = ctx.storage.current_relation.first_row;
   scan.search_mode = 0;
   scan.occurrence_position = 0;
   return 0;
 }
 
 void RELGET(Context& ctx, Word& status) {
-  RelationTableState& table = ctx.relation_table;
+  RelationTableState& table = ctx.storage.relation_table;
   const Word found = find_relation(ctx, table.cursor + 1, table.search_name);
   if (found == 0) {
     table.cursor = 0;
@@ -182,27 +183,27 @@ void RELGET(Context& ctx, Word& status) {
 }
 
 void RELPUT(Context& ctx) {
-  RelationTableState& table = ctx.relation_table;
-  if (!valid_index(table.cursor) || ctx.catalog_file.relation_page == 0) return;
+  RelationTableState& table = ctx.storage.relation_table;
+  if (!valid_index(table.cursor) || ctx.storage.catalog_file.relation_page == 0) return;
   current_to_entry(ctx, table.cursor);
   table.page_changed = 1;
-  ctx.db.changed = 1;
+  ctx.storage.db.changed = 1;
 }
 
 void RELADD(Context& ctx) {
-  RelationTableState& table = ctx.relation_table;
+  RelationTableState& table = ctx.storage.relation_table;
   const Word slot = table.next_free_slot;
   Word index = slot;
   RELPAG(ctx, index);
   table.next_free_slot = slot + 1;
   if (index == kRelationsPerPage) {
-    table.next_free_slot = ctx.catalog_file.record_count * kRelationsPerPage + 1;
+    table.next_free_slot = ctx.storage.catalog_file.record_count * kRelationsPerPage + 1;
   }
   if (!valid_index(index)) return;
   entry_word(table, index, kLink) = table.next_free_slot;
   current_to_entry(ctx, index);
   table.page_changed = 1;
-  ctx.db.changed = 1;
+  ctx.storage.db.changed = 1;
   table.cursor = 0;
   if (index >= kRelationsPerPage) {
     table.page[0] = table.next_free_slot;
@@ -212,8 +213,8 @@ void RELADD(Context& ctx) {
 }
 
 void RELDEL(Context& ctx) {
-  RelationTableState& table = ctx.relation_table;
-  if (!valid_index(table.cursor) || ctx.catalog_file.relation_page == 0) return;
+  RelationTableState& table = ctx.storage.relation_table;
+  if (!valid_index(table.cursor) || ctx.storage.catalog_file.relation_page == 0) return;
   Word& link = entry_word(table, table.cursor, kLink);
   link = -link;
   table.page_changed = 1;
@@ -226,15 +227,15 @@ void CHKREL(Context& ctx, Word& visible, Word, Word& status, const Name8& userpw
     visible = 0;
     return;
   }
-  const CurrentRelation& relation = ctx.current_relation;
+  const CurrentRelation& relation = ctx.storage.current_relation;
   for (const Name8& rule_relation : kRuleRelations) {
     if (relation.name == rule_relation) {
       visible = 0;
       return;
     }
   }
-  const bool permitted = userpw == ctx.db.owner ||
-                         relation.modify_password == ctx.system_constants.no_password ||
+  const bool permitted = userpw == ctx.storage.db.owner ||
+                         relation.modify_password == ctx.storage.system_constants.no_password ||
                          relation.modify_password == userpw;
   visible = permitted ? 1 : 0;
 }

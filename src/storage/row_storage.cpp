@@ -38,8 +38,8 @@ Word join_row_id(RowPlace place) {
 // Whether PLACE can hold a row of the file as it stands: a record that
 // exists (at most the fill record) and a word where a row can start.
 bool names_stored_row(const Context& ctx, RowPlace place) {
-  return place.record >= 1 && place.record <= ctx.data_file.fill_record && place.word >= 1 &&
-         place.word <= kLastRowStart;
+  return place.record >= 1 && place.record <= ctx.storage.data_file.fill_record &&
+         place.word >= 1 && place.word <= kLastRowStart;
 }
 
 // Whether the row at NEXT lies after the row at HERE in the file: links are
@@ -60,7 +60,7 @@ bool slot_has_record_block(const Context& ctx, int slot) {
 // The slot (1..3) that holds RECORD, 0 when none does.
 int slot_holding(const Context& ctx, Word record) {
   for (int slot = 1; slot <= kSlotCount; ++slot) {
-    if (ctx.data_file.slot_record[slot - 1] == record && slot_has_record_block(ctx, slot)) {
+    if (ctx.storage.data_file.slot_record[slot - 1] == record && slot_has_record_block(ctx, slot)) {
       return slot;
     }
   }
@@ -68,14 +68,14 @@ int slot_holding(const Context& ctx, Word record) {
 }
 
 void mark_changed(Context& ctx, int slot) {
-  ctx.data_file.slot_changed[slot - 1] = 1;
-  ctx.db.changed = 1;
+  ctx.storage.data_file.slot_changed[slot - 1] = 1;
+  ctx.storage.db.changed = 1;
 }
 
 // Writes the record of SLOT back when it was changed. False (status set)
 // when the write failed; the slot then keeps its record and its mark.
 [[nodiscard]] bool write_back_slot(Context& ctx, int slot) {
-  DataFileState& data = ctx.data_file;
+  DataFileState& data = ctx.storage.data_file;
   if (data.slot_changed[slot - 1] == 0 || data.slot_record[slot - 1] <= 0 ||
       !slot_has_record_block(ctx, slot)) {
     return true;
@@ -83,7 +83,7 @@ void mark_changed(Context& ctx, int slot) {
   Word ios = 0;
   RIOOUT(ctx, data.unit, data.slot_record[slot - 1], block_words(ctx, slot), kWordsPerRecord, ios);
   if (ios != 0) {
-    ctx.storage_status = kDataIoBase + ios;
+    ctx.storage.status = kDataIoBase + ios;
     return false;
   }
   data.slot_changed[slot - 1] = 0;
@@ -101,13 +101,13 @@ enum class Fetch {
   if (const int held = slot_holding(ctx, record); held != 0) return held;
   slot = usable_slot(slot);
   if (!write_back_slot(ctx, slot)) return 0;
-  DataFileState& data = ctx.data_file;
+  DataFileState& data = ctx.storage.data_file;
   data.slot_record[slot - 1] = 0;
   data.slot_changed[slot - 1] = 0;
-  const Word status_before = ctx.storage_status;
+  const Word status_before = ctx.storage.status;
   BLKCHG(ctx, slot, kWordsPerRecord, 1);
   if (!slot_has_record_block(ctx, slot)) {
-    if (ctx.storage_status == status_before) ctx.storage_status = 1001;
+    if (ctx.storage.status == status_before) ctx.storage.status = 1001;
     return 0;
   }
   Word ios = 0;
@@ -117,7 +117,7 @@ enum class Fetch {
     RIOOUT(ctx, data.unit, record, block_words(ctx, slot), kWordsPerRecord, ios);
   }
   if (ios != 0) {
-    ctx.storage_status = kDataIoBase + ios;
+    ctx.storage.status = kDataIoBase + ios;
     return 0;
   }
   data.slot_record[slot - 1] = record;
@@ -126,11 +126,11 @@ enum class Fetch {
 
 // BlockBuffer index of word WORD of the record held by SLOT.
 Word pool_index(const Context& ctx, int slot, Word word) {
-  return ctx.block_directory.start[slot - 1] - 1 + word;
+  return ctx.storage.block_directory.start[slot - 1] - 1 + word;
 }
 
 Word& pool_word(Context& ctx, Word index) {
-  return ctx.block_buffer.words[static_cast<std::size_t>(index - 1)];
+  return ctx.storage.block_buffer.words[static_cast<std::size_t>(index - 1)];
 }
 
 // The stored length of the row at WORD, cut to what its record can hold.
@@ -142,7 +142,7 @@ Word stored_length(Context& ctx, int slot, Word word) {
 // Where the next row of LENGTH words goes: the rest of the fill record, or
 // word 1 of a new record when it does not fit there.
 RowPlace placement_for(const Context& ctx, Word length) {
-  const DataFileState& data = ctx.data_file;
+  const DataFileState& data = ctx.storage.data_file;
   const Word first_free = data.fill_record == 1 ? 20 : 1;
   const bool damaged_fill = data.next_free_word < first_free || data.fill_record < 1;
   if (damaged_fill || data.next_free_word + length + 1 > kWordsPerRecord) {
@@ -166,17 +166,17 @@ RowPlace placement_for(const Context& ctx, Word length) {
 
 void ADDDAT(Context& ctx, int slot, Word& id, std::span<const Word> data, Word length) {
   if (length < 0 || length > kMaxRowLength || data.size() < static_cast<std::size_t>(length)) {
-    ctx.storage_status = kBadRow;
+    ctx.storage.status = kBadRow;
     return;
   }
   const RowPlace tail = split_row_id(id);
   if (tail.record != 0 && !names_stored_row(ctx, tail)) {
-    ctx.storage_status = kBadRow;
+    ctx.storage.status = kBadRow;
     return;
   }
   const RowPlace place = placement_for(ctx, length);
   if (place.record > kMaxDataRecord) {
-    ctx.storage_status = kRecordLimitStatus;
+    ctx.storage.status = kRecordLimitStatus;
     return;
   }
   // The row is stored before the old tail is linked to it, so that a failure
@@ -189,8 +189,8 @@ void ADDDAT(Context& ctx, int slot, Word& id, std::span<const Word> data, Word l
   pool_word(ctx, row) = 0;
   pool_word(ctx, row + 1) = length;
   std::copy_n(data.begin(), length, &pool_word(ctx, row + 2));
-  ctx.data_file.fill_record = place.record;
-  ctx.data_file.next_free_word = place.word + length + 2;
+  ctx.storage.data_file.fill_record = place.record;
+  ctx.storage.data_file.next_free_word = place.word + length + 2;
 
   const Word new_id = join_row_id(place);
   if (tail.record != 0 && !link_tail(ctx, slot, tail, new_id)) return;
@@ -222,7 +222,7 @@ void GETDAT(Context& ctx, int slot, Word& id, Word& kq, Word& length) {
       return;
     }
     const Word next_id = -link;
-    ctx.scan.current_row_id = next_id;
+    ctx.storage.scan.current_row_id = next_id;
     const RowPlace next = split_row_id(next_id);
     if (next.record == 0) {
       id = link;
@@ -240,14 +240,14 @@ void PUTDAT(Context& ctx, int slot, Word id, std::span<const Word> data, Word le
   const RowPlace place = split_row_id(id);
   if (!names_stored_row(ctx, place) || length < 0 ||
       data.size() < static_cast<std::size_t>(length)) {
-    ctx.storage_status = kBadRow;
+    ctx.storage.status = kBadRow;
     return;
   }
   const int held = bring_record(ctx, slot, place.record, Fetch::kRead);
   if (held == 0) return;
   const Word row = pool_index(ctx, held, place.word);
   if (pool_word(ctx, row + 1) != length || length > stored_length(ctx, held, place.word)) {
-    ctx.storage_status = kBadRow;
+    ctx.storage.status = kBadRow;
     return;
   }
   std::copy_n(data.begin(), length, &pool_word(ctx, row + 2));
@@ -257,7 +257,7 @@ void PUTDAT(Context& ctx, int slot, Word id, std::span<const Word> data, Word le
 void DELDAT(Context& ctx, int slot, Word id) {
   const RowPlace place = split_row_id(id);
   if (!names_stored_row(ctx, place)) {
-    ctx.storage_status = kBadRow;
+    ctx.storage.status = kBadRow;
     return;
   }
   const int held = bring_record(ctx, slot, place.record, Fetch::kRead);
@@ -289,7 +289,7 @@ void PTRS(Word& v3, Word& v4, Word& entry, Word n, std::span<const Word> table, 
 }
 
 std::span<const Word> row_words(const Context& ctx, Word kq, Word length) {
-  const std::span<const Word> pool(ctx.block_buffer.words);
+  const std::span<const Word> pool(ctx.storage.block_buffer.words);
   if (kq < 1 || kq > kBlockBufferWords || length <= 0) return {};
   const std::size_t first = static_cast<std::size_t>(kq - 1);
   return pool.subspan(first,

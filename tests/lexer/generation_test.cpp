@@ -96,7 +96,7 @@ TEST(GenerationRecords, GenerateThePreviousRecordPlusIncrements) {
                               "TEXT:ROW INT:4 INT:16 REAL:4 TEXT:NAME", "TEXT:END"}));
   EXPECT_EQ(pending, (std::vector<bool>{true, true, false, false}));
   // The last generated record is the previous record of the one after.
-  EXPECT_EQ(fixture.ctx->items.previous_int_values[1], 4);
+  EXPECT_EQ(fixture.ctx->lexer.items.previous_int_values[1], 4);
 }
 
 TEST(GenerationRecords, IncrementOptions) {
@@ -161,7 +161,7 @@ TEST(GenerationRecords, FaultsCancelTheGeneration) {
     EXPECT_EQ(testing::describe_record(*fixture.ctx), "TEXT:NEXT") << c.generation;
     EXPECT_EQ(fixture.messages(), kPrefix + c.message + "\n") << c.generation;
     // The faulty record never becomes the previous record.
-    EXPECT_EQ(fixture.ctx->items.previous_item_count, previous_count) << c.generation;
+    EXPECT_EQ(fixture.ctx->lexer.items.previous_item_count, previous_count) << c.generation;
     EXPECT_FALSE(generation_pending(*fixture.ctx));
   }
 }

@@ -84,7 +84,7 @@ TEST(RecordScanner, PreviousRecordSurvivesOneRecord) {
   LexerFixture fixture("A 1\nB\n");
   LXLREC(*fixture.ctx);
   LXLREC(*fixture.ctx);
-  const ItemTable& items = fixture.ctx->items;
+  const ItemTable& items = fixture.ctx->lexer.items;
   EXPECT_EQ(items.previous_item_count, 2);
   EXPECT_EQ(items.previous_types[1], kTypeInt);
   EXPECT_EQ(items.previous_int_values[1], 1);
@@ -118,7 +118,7 @@ TEST(RecordScanner, TextLimitCountsEveryCharacterOfTheRecord) {
   LexerFixture fixture(lines + "\"12345678\"\n" + lines + "\"123456789\" ; NEXT\n");
   LXLREC(*fixture.ctx);
   EXPECT_EQ(LXITEM(*fixture.ctx), 17);
-  EXPECT_EQ(fixture.ctx->items.next_free_char, 1161);
+  EXPECT_EQ(fixture.ctx->lexer.items.next_free_char, 1161);
   LXLREC(*fixture.ctx);
   EXPECT_EQ(testing::describe_record(*fixture.ctx), "TEXT:NEXT");
   EXPECT_EQ(fixture.messages(), " *** ERROR *** - TOTAL TEXT CHARACTERS FOR RECORD EXCEEDS 1160\n");
@@ -203,7 +203,7 @@ TEST(LineReader, PromptIsShownOnlyAtTheTerminal) {
   LXSET(*fixture.ctx, make_word("INPT"), 10);  // unit 10 is not open: end of file
   LXLREC(*fixture.ctx);
   EXPECT_EQ(testing::describe_record(*fixture.ctx), "EOF");
-  EXPECT_TRUE(fixture.ctx->items.end_of_file);
+  EXPECT_TRUE(fixture.ctx->lexer.items.end_of_file);
   EXPECT_EQ(fixture.console->output(), "R>");
 }
 

@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
+#include "access/condition_table.h"
+#include "access/row_search.h"
 #include "context.h"
 #include "io/console.h"
-#include "query/condition_table.h"
-#include "query/row_search.h"
 
 namespace zel {
 namespace {
@@ -65,7 +65,7 @@ class ConditionEvalTest : public ::testing::Test {
  protected:
   ConditionEvalTest() : ctx_(std::make_unique<StringConsole>("")) {}
 
-  ConditionTable& table() { return ctx_.conditions; }
+  ConditionTable& table() { return ctx_.access.conditions; }
 
   // Adds a condition on values; each value is its words and its HI.
   void add(Word connector, Word column, Word length_word, Word type, Word op,
@@ -262,7 +262,7 @@ TEST_F(ConditionEvalTest, AttributePairsAreExactAndFalseWithANullSide) {
         << c.op << " " << c.a << " " << c.b;
   }
   // The tolerance does not apply between attributes.
-  ctx_.db.tolerance = 0.5f;
+  ctx_.storage.db.tolerance = 0.5f;
   reset();
   add_pair(kConnectorAnd, kColR, kColR2, kInt1, make_word("REAL"), kOpEqa);
   EXPECT_FALSE(holds(RowBuilder().set(kColR, {real_word(10.4f)}).set(kColR2, {real_word(10.0f)})));
@@ -277,14 +277,14 @@ TEST_F(ConditionEvalTest, AttributePairsAreExactAndFalseWithANullSide) {
 
 TEST_F(ConditionEvalTest, RowsConditionsCompareTheRowNumber) {
   add_ints(kConnectorAnd, 0, kOpEq, {3});
-  ctx_.scan.rows_examined = 3;
+  ctx_.storage.scan.rows_examined = 3;
   EXPECT_TRUE(holds(RowBuilder()));
-  ctx_.scan.rows_examined = 2;
+  ctx_.storage.scan.rows_examined = 2;
   EXPECT_FALSE(holds(RowBuilder()));
   reset();
   add_ints(kConnectorAnd, 0, kOpNe, {1, 2});  // none of these
   EXPECT_FALSE(holds(RowBuilder()));
-  ctx_.scan.rows_examined = 4;
+  ctx_.storage.scan.rows_examined = 4;
   EXPECT_TRUE(holds(RowBuilder()));
   reset();
   add_ints(kConnectorAnd, 0, kOpLt, {4});
@@ -292,14 +292,14 @@ TEST_F(ConditionEvalTest, RowsConditionsCompareTheRowNumber) {
 }
 
 TEST_F(ConditionEvalTest, ToleranceWidensEqAndNe) {
-  ctx_.db.tolerance = 0.5f;
+  ctx_.storage.db.tolerance = 0.5f;
   add(kConnectorAnd, kColR, kInt1, make_word("REAL"), kOpEq, {{{real_word(10.0f)}, 0}});
   EXPECT_TRUE(holds(RowBuilder().set(kColR, {real_word(10.4f)})));
   reset();
   add(kConnectorAnd, kColR, kInt1, make_word("REAL"), kOpNe, {{{real_word(9.0f)}, 0}});
   EXPECT_TRUE(holds(RowBuilder().set(kColR, {real_word(10.4f)})));
-  ctx_.db.tolerance = 0.05f;
-  ctx_.db.percent_tolerance = 1;
+  ctx_.storage.db.tolerance = 0.05f;
+  ctx_.storage.db.percent_tolerance = 1;
   reset();
   std::vector<Word> hundred(2);
   store_double_element(hundred, 100.0);

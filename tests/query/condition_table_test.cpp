@@ -1,4 +1,4 @@
-#include "query/condition_table.h"
+#include "access/condition_table.h"
 
 #include <gtest/gtest.h>
 

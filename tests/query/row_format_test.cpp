@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "context.h"
-#include "query/output_lines.h"
+#include "services/output_lines.h"
 #include "storage/attribute_table.h"
 
 namespace zel {
@@ -39,7 +39,7 @@ class RowFormat : public ::testing::Test {
   Context ctx{std::make_unique<StringConsole>("")};
 
   void lay_out(const ColumnShape& shape) {
-    SelectLayout& layout = ctx.select_layout;
+    SelectLayout& layout = ctx.report.layout;
     layout.column_count = 1;
     layout.column_start[0] = 2;
     layout.element_width[0] = is_text_type(shape.type) ? 1 : 8;
@@ -55,7 +55,7 @@ class RowFormat : public ::testing::Test {
 
   // The lines column 1 makes of DATA, trailing blanks dropped, at most 20.
   std::vector<std::string> lines_of(std::span<const Word> data) {
-    SelectLayout& layout = ctx.select_layout;
+    SelectLayout& layout = ctx.report.layout;
     layout.next_element[0] = 1;
     std::vector<std::string> lines;
     Word done = 0;
@@ -222,12 +222,12 @@ TEST(OutputLines, SpoutDropsBlankWordsAndSplitsLongLines) {
   std::vector<Word> line(38);
   pack_text("", line);
   SPOUT(ctx, line, 132);
-  EXPECT_EQ(ctx.select_layout.line_written, 0);
+  EXPECT_EQ(ctx.report.layout.line_written, 0);
   EXPECT_EQ(out.output(), "");
 
   pack_text(" AB     C", line);
   SPOUT(ctx, line, 132);
-  EXPECT_EQ(ctx.select_layout.line_written, 1);
+  EXPECT_EQ(ctx.report.layout.line_written, 1);
   EXPECT_EQ(out.output(), " AB     C   \n");  // whole words are written
 
   pack_text(" " + std::string(140, 'X'), line);

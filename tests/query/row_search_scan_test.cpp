@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "access/condition_table.h"
+#include "access/row_search.h"
 #include "context.h"
 #include "io/console.h"
-#include "query/condition_table.h"
-#include "query/row_search.h"
 #include "storage/block_buffer.h"
 #include "storage/record_io.h"
 #include "storage/row_storage.h"
@@ -34,10 +34,10 @@ class ScanTest : public ::testing::Test {
     RIOOPN(*ctx_, make_name8("SCAN2"), kDataUnit, kWordsPerRecord, ios);
     BLKDEF(*ctx_, 1, kWordsPerRecord, 1);
     RIOOUT(*ctx_, kDataUnit, 1, block_words(*ctx_, 1), kWordsPerRecord, ios);
-    ctx_->data_file.fill_record = 1;
-    ctx_->data_file.next_free_word = 20;
-    ctx_->data_file.slot_record = {1, 0, 0};
-    ctx_->conditions.row_limit = kNoRowLimit;
+    ctx_->storage.data_file.fill_record = 1;
+    ctx_->storage.data_file.next_free_word = 20;
+    ctx_->storage.data_file.slot_record = {1, 0, 0};
+    ctx_->access.conditions.row_limit = kNoRowLimit;
   }
   ~ScanTest() override {
     RIOCLS(*ctx_, kDataUnit);
@@ -50,14 +50,15 @@ class ScanTest : public ::testing::Test {
     for (Word v : values) {
       const std::vector<Word> row = {v, v * 10};
       ADDDAT(*ctx_, 1, last_, row, 2);
-      ASSERT_EQ(ctx_->storage_status, 0);
+      ASSERT_EQ(ctx_->storage.status, 0);
       ids_.push_back(last_);
     }
   }
   // What LOCREL does for the relation: a scan from its first row.
   void start_scan() {
-    ctx_->scan = ScanState{};
-    ctx_->scan.current_row_id = ctx_->scan.next_row_id = ids_.empty() ? 0 : ids_.front();
+    ctx_->storage.scan = ScanState{};
+    ctx_->storage.scan.current_row_id = ctx_->storage.scan.next_row_id =
+        ids_.empty() ? 0 : ids_.front();
   }
   // The first words of the rows a whole search delivers.
   std::vector<Word> search() {
@@ -65,15 +66,15 @@ class ScanTest : public ::testing::Test {
     for (int guard = 0; guard < 1000; ++guard) {
       Word index = 0, length = 0;
       ZLLOOK(*ctx_, index, 1, length);
-      if (ctx_->storage_status != 0) break;
+      if (ctx_->storage.status != 0) break;
       EXPECT_EQ(length, 2);
-      found.push_back(ctx_->block_buffer.words[index - 1]);
+      found.push_back(ctx_->storage.block_buffer.words[index - 1]);
     }
-    EXPECT_EQ(ctx_->storage_status, kNoMoreRows);
+    EXPECT_EQ(ctx_->storage.status, kNoMoreRows);
     return found;
   }
   void add_int_condition(Word column, Word op, Word value) {
-    ConditionTable& t = ctx_->conditions;
+    ConditionTable& t = ctx_->access.conditions;
     const int n = ++t.condition_count;
     t.connector[n - 1] = kConnectorAnd;
     t.column[n - 1] = column;
@@ -99,12 +100,12 @@ TEST_F(ScanTest, WithoutConditionsEveryRowComesInStoredOrder) {
   store({5, 6, 7});
   start_scan();
   EXPECT_EQ(search(), (Rows{5, 6, 7}));
-  EXPECT_EQ(ctx_->scan.rows_examined, 3);
-  EXPECT_EQ(ctx_->scan.rows_returned, 3);
+  EXPECT_EQ(ctx_->storage.scan.rows_examined, 3);
+  EXPECT_EQ(ctx_->storage.scan.rows_returned, 3);
   // The search stays ended until the relation is opened again.
   Word index = 0, length = 0;
   ZLLOOK(*ctx_, index, 1, length);
-  EXPECT_EQ(ctx_->storage_status, kNoMoreRows);
+  EXPECT_EQ(ctx_->storage.status, kNoMoreRows);
   start_scan();
   EXPECT_EQ(search(), (Rows{5, 6, 7}));
 }
@@ -119,8 +120,8 @@ TEST_F(ScanTest, ConditionsFilterRows) {
   add_int_condition(1, kOpGt, 6);
   start_scan();
   EXPECT_EQ(search(), (Rows{7, 8}));
-  EXPECT_EQ(ctx_->scan.rows_examined, 4);
-  EXPECT_EQ(ctx_->scan.rows_returned, 2);
+  EXPECT_EQ(ctx_->storage.scan.rows_examined, 4);
+  EXPECT_EQ(ctx_->storage.scan.rows_returned, 2);
 }
 
 TEST_F(ScanTest, DeletedRowsArePassedOverAndNotCounted) {
@@ -129,13 +130,13 @@ TEST_F(ScanTest, DeletedRowsArePassedOverAndNotCounted) {
   DELDAT(*ctx_, 1, ids_[4]);  // the last row
   start_scan();
   EXPECT_EQ(search(), (Rows{1, 3, 4}));
-  EXPECT_EQ(ctx_->scan.rows_examined, 3);
+  EXPECT_EQ(ctx_->storage.scan.rows_examined, 3);
   // ROWS EQ 3 delivers the third live row only, and stops after it.
   add_int_condition(0, kOpEq, 3);
-  ctx_->conditions.row_bound = 3;
+  ctx_->access.conditions.row_bound = 3;
   start_scan();
   EXPECT_EQ(search(), (Rows{4}));
-  EXPECT_EQ(ctx_->scan.rows_examined, 3);
+  EXPECT_EQ(ctx_->storage.scan.rows_examined, 3);
 }
 
 TEST_F(ScanTest, CurrentRowIdNamesTheRowDelivered) {
@@ -144,25 +145,25 @@ TEST_F(ScanTest, CurrentRowIdNamesTheRowDelivered) {
   start_scan();
   Word index = 0, length = 0;
   ZLLOOK(*ctx_, index, 1, length);
-  EXPECT_EQ(ctx_->scan.current_row_id, ids_[0]);
+  EXPECT_EQ(ctx_->storage.scan.current_row_id, ids_[0]);
   ZLLOOK(*ctx_, index, 1, length);
-  EXPECT_EQ(ctx_->block_buffer.words[index - 1], 3);
-  EXPECT_EQ(ctx_->scan.current_row_id, ids_[2]);
+  EXPECT_EQ(ctx_->storage.block_buffer.words[index - 1], 3);
+  EXPECT_EQ(ctx_->storage.scan.current_row_id, ids_[2]);
 }
 
 TEST_F(ScanTest, TheRowBoundEndsTheSearchEarly) {
   store({1, 2, 3, 4, 5, 6});
   add_int_condition(0, kOpLt, 3);
-  ctx_->conditions.row_bound = 3;
+  ctx_->access.conditions.row_bound = 3;
   start_scan();
   EXPECT_EQ(search(), (Rows{1, 2}));
   // Row 4 is fetched and found beyond the bound; rows 5 and 6 never are.
-  EXPECT_EQ(ctx_->scan.rows_examined, 4);
+  EXPECT_EQ(ctx_->storage.scan.rows_examined, 4);
 }
 
 TEST_F(ScanTest, TheRowLimitDeliversExactlyThatManyRows) {
   store({1, 2, 3, 4});
-  ctx_->conditions.row_limit = 2;
+  ctx_->access.conditions.row_limit = 2;
   start_scan();
   EXPECT_EQ(search(), (Rows{1, 2}));
   // The limit applies to delivered rows, after the conditions.
@@ -177,7 +178,7 @@ TEST_F(ScanTest, CopyFormCopiesTheRowAndNoMore) {
   std::vector<Word> row = {-1, -1, -1};
   Word length = 0;
   ZLLOOK(*ctx_, row, 1, 0, length);
-  ASSERT_EQ(ctx_->storage_status, 0);
+  ASSERT_EQ(ctx_->storage.status, 0);
   EXPECT_EQ(length, 2);
   EXPECT_EQ(row, (Rows{7, 70, -1}));
   // A smaller buffer receives what fits.
@@ -188,7 +189,7 @@ TEST_F(ScanTest, CopyFormCopiesTheRowAndNoMore) {
   // WANTINDEX != 0 puts the index in the first word instead.
   start_scan();
   ZLLOOK(*ctx_, row, 1, 1, length);
-  EXPECT_EQ(ctx_->block_buffer.words[row[0] - 1], 7);
+  EXPECT_EQ(ctx_->storage.block_buffer.words[row[0] - 1], 7);
 }
 
 TEST_F(ScanTest, ARequestedKeySearchDeliversTheSameRows) {
@@ -196,11 +197,11 @@ TEST_F(ScanTest, ARequestedKeySearchDeliversTheSameRows) {
   // conditions still decide.
   store({4, 5, 4});
   add_int_condition(1, kOpEq, 4);
-  ctx_->conditions.search_key = 2;
+  ctx_->access.conditions.search_key = 2;
   start_scan();
-  ctx_->scan.search_mode = kSearchKeyRequested;
+  ctx_->storage.scan.search_mode = kSearchKeyRequested;
   EXPECT_EQ(search(), (Rows{4, 4}));
-  EXPECT_EQ(ctx_->scan.search_mode, kSearchSequential);
+  EXPECT_EQ(ctx_->storage.scan.search_mode, kSearchSequential);
 }
 
 TEST_F(ScanTest, RowIdsThatNameNoRowEndTheSearch) {
@@ -208,7 +209,7 @@ TEST_F(ScanTest, RowIdsThatNameNoRowEndTheSearch) {
   for (Word id : {Word{0}, Word{-100000}, Word{2000000}, Word{2000002}, Word{2000099},
                   Word{1030000001}, Word{-2000001}}) {
     start_scan();
-    ctx_->scan.next_row_id = id;
+    ctx_->storage.scan.next_row_id = id;
     EXPECT_EQ(search(), Rows{}) << id;
   }
 }

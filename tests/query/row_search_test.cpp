@@ -1,12 +1,12 @@
 // Comparison routines of the row search: KOMPXX and its workers, LSTRNG.
-#include "query/row_search.h"
+#include "access/row_search.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <vector>
 
-#include "query/condition_table.h"
+#include "access/condition_table.h"
 #include "storage/attribute_table.h"
 #include "storage/database_files.h"
 

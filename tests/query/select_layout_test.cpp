@@ -60,7 +60,7 @@ class SelectLayoutTest : public ::testing::Test {
     make_relation(ctx);
     LXLREC(ctx);
     EXPECT_EQ(LOCREL(ctx, make_name8("R")), 0);
-    ctx.select_layout.line_width = width;
+    ctx.report.layout.line_width = width;
     const std::size_t before = out->output().size();
     SELPAR(ctx, false);
     std::string messages = out->output().substr(before);
@@ -68,7 +68,7 @@ class SelectLayoutTest : public ::testing::Test {
     return messages;
   }
 
-  const SelectLayout& layout() const { return ctx_->select_layout; }
+  const SelectLayout& layout() const { return ctx_->report.layout; }
 
   std::string header(int line) const {
     const auto& words = line == 1 ? layout().header_line1 : layout().header_line2;
@@ -84,8 +84,8 @@ class SelectLayoutTest : public ::testing::Test {
  private:
   void make_relation(Context& ctx) {
     ZLOPEN(ctx, make_name8("SEL"));
-    ctx.db.open = 1;
-    CurrentRelation& relation = ctx.current_relation;
+    ctx.storage.db.open = 1;
+    CurrentRelation& relation = ctx.storage.current_relation;
     relation = CurrentRelation{};
     relation.name = make_name8("R");
     relation.attribute_count = static_cast<Word>(kAttributes.size());
@@ -93,7 +93,7 @@ class SelectLayoutTest : public ::testing::Test {
     ATTNEW(ctx, relation.name, relation.attribute_count);
     Word column = 1;
     for (const AttributeShape& shape : kAttributes) {
-      CurrentAttribute& attribute = ctx.current_attribute;
+      CurrentAttribute& attribute = ctx.storage.current_attribute;
       attribute = CurrentAttribute{};
       attribute.name = make_name8(shape.name);
       attribute.relation = relation.name;

@@ -1,7 +1,7 @@
 // The WHERE compiler over a small catalogued relation: the condition table a
 // clause compiles to, every message, MIN and MAX, the key choice and the
 // tolerance moves.
-#include "query/where_clause.h"
+#include "access/where_clause.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "access/condition_table.h"
+#include "access/row_search.h"
 #include "context.h"
 #include "io/console.h"
 #include "lexer/record_scanner.h"
-#include "query/condition_table.h"
-#include "query/row_search.h"
 #include "storage/attribute_table.h"
 #include "storage/database_files.h"
 #include "storage/relation_table.h"
@@ -65,13 +65,13 @@ class WhereTest : public ::testing::Test {
     ctx_ = std::make_unique<Context>(std::move(console), folder_);
     LXCONS(*ctx_);
     ZLOPEN(*ctx_, make_name8("WDB"));
-    ASSERT_EQ(ctx_->storage_status, kStatusNewDatabase);
-    ctx_->db.owner = make_name8("BOSS");
-    ctx_->db.open = 1;
+    ASSERT_EQ(ctx_->storage.status, kStatusNewDatabase);
+    ctx_->storage.db.owner = make_name8("BOSS");
+    ctx_->storage.db.open = 1;
     add_relation("R");
     ATTNEW(*ctx_, make_name8("R"), static_cast<Word>(std::size(kAttributes)));
     for (const AttributeShape& shape : kAttributes) {
-      CurrentAttribute& attribute = ctx_->current_attribute;
+      CurrentAttribute& attribute = ctx_->storage.current_attribute;
       attribute = CurrentAttribute{};
       attribute.name = make_name8(shape.name);
       attribute.relation = make_name8("R");
@@ -83,16 +83,16 @@ class WhereTest : public ::testing::Test {
     }
     add_relation("S");
     ATTNEW(*ctx_, make_name8("S"), 1);
-    ctx_->current_attribute = CurrentAttribute{};
-    ctx_->current_attribute.name = make_name8("X");
-    ctx_->current_attribute.relation = make_name8("S");
-    ctx_->current_attribute.column = 1;
-    ctx_->current_attribute.length = 400001;
-    ctx_->current_attribute.type = kTypeTextValue;
+    ctx_->storage.current_attribute = CurrentAttribute{};
+    ctx_->storage.current_attribute.name = make_name8("X");
+    ctx_->storage.current_attribute.relation = make_name8("S");
+    ctx_->storage.current_attribute.column = 1;
+    ctx_->storage.current_attribute.length = 400001;
+    ctx_->storage.current_attribute.type = kTypeTextValue;
     ATTADD(*ctx_);
-    ctx_->db.changed = 1;
+    ctx_->storage.db.changed = 1;
     ZLOPEN(*ctx_, make_name8("WDB"));
-    ASSERT_EQ(ctx_->storage_status, 0);
+    ASSERT_EQ(ctx_->storage.status, 0);
   }
   void TearDown() override {
     ZLCLOS(*ctx_);
@@ -101,9 +101,9 @@ class WhereTest : public ::testing::Test {
   }
 
   void add_relation(const char* name) {
-    ctx_->current_relation = CurrentRelation{};
-    ctx_->current_relation.name = make_name8(name);
-    ctx_->current_relation.row_length = kRowWords;
+    ctx_->storage.current_relation = CurrentRelation{};
+    ctx_->storage.current_relation.name = make_name8(name);
+    ctx_->storage.current_relation.row_length = kRowWords;
     RELADD(*ctx_);
   }
 
@@ -118,9 +118,9 @@ class WhereTest : public ::testing::Test {
     ASSERT_EQ(LOCREL(*ctx_, make_name8("R")), 0);
     Word status = 0;
     RELGET(*ctx_, status);
-    CurrentRelation& relation = ctx_->current_relation;
+    CurrentRelation& relation = ctx_->storage.current_relation;
     ADDDAT(*ctx_, 1, relation.last_row, row, static_cast<Word>(row.size()));
-    ASSERT_EQ(ctx_->storage_status, 0);
+    ASSERT_EQ(ctx_->storage.status, 0);
     if (relation.first_row == 0) relation.first_row = relation.last_row;
     ++relation.row_count;
     RELPUT(*ctx_);
@@ -159,7 +159,7 @@ class WhereTest : public ::testing::Test {
     return console_->output().substr(before);
   }
 
-  const ConditionTable& table() const { return ctx_->conditions; }
+  const ConditionTable& table() const { return ctx_->access.conditions; }
   std::vector<Word> pool(int from, int count) const {
     return {table().value_pool.begin() + (from - 1),
             table().value_pool.begin() + (from - 1 + count)};
@@ -172,7 +172,7 @@ class WhereTest : public ::testing::Test {
 
 TEST_F(WhereTest, SimpleEqCondition) {
   EXPECT_EQ(compile("X EQ 5"), "");
-  EXPECT_EQ(ctx_->storage_status, 0);
+  EXPECT_EQ(ctx_->storage.status, 0);
   EXPECT_EQ(table().condition_count, 1);
   EXPECT_EQ(table().connector[0], kConnectorAnd);
   EXPECT_EQ(table().column[0], 1);
@@ -185,7 +185,7 @@ TEST_F(WhereTest, SimpleEqCondition) {
   EXPECT_EQ(table().search_key, 0);
   EXPECT_EQ(table().row_bound, kNoRowLimit);
   EXPECT_EQ(table().row_limit, kNoRowLimit);
-  EXPECT_EQ(ctx_->scan.search_mode, kSearchSequential);
+  EXPECT_EQ(ctx_->storage.scan.search_mode, kSearchSequential);
 }
 
 TEST_F(WhereTest, CompiledConditionsTable) {
@@ -217,7 +217,7 @@ TEST_F(WhereTest, CompiledConditionsTable) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(compile(c.clause), "") << c.clause;
-    EXPECT_EQ(ctx_->storage_status, 0) << c.clause;
+    EXPECT_EQ(ctx_->storage.status, 0) << c.clause;
     EXPECT_EQ(table().condition_count, c.count) << c.clause;
     for (std::size_t k = 0; k < c.ops.size(); ++k) {
       EXPECT_EQ(table().op[k], c.ops[k]) << c.clause << " condition " << k + 1;
@@ -301,7 +301,7 @@ TEST_F(WhereTest, TheLastConditionJoinedByAndChoosesTheKey) {
   for (const Case& c : cases) {
     EXPECT_EQ(compile(c.clause), "") << c.clause;
     EXPECT_EQ(table().search_key, c.key) << c.clause;
-    EXPECT_EQ(ctx_->scan.search_mode, c.key != 0 ? kSearchKeyRequested : kSearchSequential)
+    EXPECT_EQ(ctx_->storage.scan.search_mode, c.key != 0 ? kSearchKeyRequested : kSearchSequential)
         << c.clause;
   }
 }
@@ -323,23 +323,23 @@ TEST_F(WhereTest, MinAndMaxAreFoundBeforeTheSearch) {
   EXPECT_EQ(double_element_value(pool(1, 2)[0]), -40.0);
   EXPECT_EQ(table().value_shapes[0], 2);
   // The relation is opened afresh: the search starts at the first row.
-  EXPECT_EQ(ctx_->scan.rows_examined, 0);
-  EXPECT_EQ(ctx_->scan.next_row_id, ctx_->current_relation.first_row);
+  EXPECT_EQ(ctx_->storage.scan.rows_examined, 0);
+  EXPECT_EQ(ctx_->storage.scan.next_row_id, ctx_->storage.current_relation.first_row);
   // For a text attribute MIN and MAX are plain text values.
   EXPECT_EQ(compile("NAME EQ MAX"), "");
   EXPECT_EQ(pool(1, 2), (std::vector<Word>{make_word("MAX"), kBlankWord}));
 }
 
 TEST_F(WhereTest, ToleranceMovesOrderedComparisonValues) {
-  ctx_->db.tolerance = 0.5f;
+  ctx_->storage.db.tolerance = 0.5f;
   EXPECT_EQ(compile("R GT 10.0 AND R LT 10.0 AND R EQ 10.0 AND X GT 10"), "");
   EXPECT_EQ(real_of(pool(1, 1)[0]), 9.5f);
   EXPECT_EQ(real_of(pool(2, 1)[0]), 10.5f);
   EXPECT_EQ(real_of(pool(3, 1)[0]), 10.0f);  // EQ takes its band when compared
   EXPECT_EQ(pool(4, 1)[0], 10);
   // A REAL last condition never uses a key; percent moves by the magnitude.
-  ctx_->db.tolerance = 0.05f;
-  ctx_->db.percent_tolerance = 1;
+  ctx_->storage.db.tolerance = 0.05f;
+  ctx_->storage.db.percent_tolerance = 1;
   EXPECT_EQ(compile("D GE -100.0 AND M LE -100.0 20.0"), "");
   EXPECT_EQ(double_element_value(pool(1, 2)[0]), -105.0);
   EXPECT_EQ(real_of(pool(3, 1)[0]), -95.0f);
@@ -347,11 +347,11 @@ TEST_F(WhereTest, ToleranceMovesOrderedComparisonValues) {
 }
 
 TEST_F(WhereTest, ToleranceStopsAKeySearchOnARealAttribute) {
-  ctx_->db.tolerance = 0.5f;
+  ctx_->storage.db.tolerance = 0.5f;
   EXPECT_EQ(compile("K EQ 5"), "");
-  EXPECT_EQ(ctx_->scan.search_mode, kSearchKeyRequested);  // INT: exact anyway
+  EXPECT_EQ(ctx_->storage.scan.search_mode, kSearchKeyRequested);  // INT: exact anyway
   EXPECT_EQ(compile("K EQ 5 AND R EQ 10.0"), "");
-  EXPECT_EQ(ctx_->scan.search_mode, kSearchSequential);
+  EXPECT_EQ(ctx_->storage.scan.search_mode, kSearchSequential);
 }
 
 TEST_F(WhereTest, FaultsWriteTheirMessageAndTheConditionLine) {
@@ -388,7 +388,7 @@ TEST_F(WhereTest, FaultsWriteTheirMessageAndTheConditionLine) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(compile(c.clause), c.messages) << c.clause;
-    EXPECT_EQ(ctx_->storage_status, kWhereFault) << c.clause;
+    EXPECT_EQ(ctx_->storage.status, kWhereFault) << c.clause;
   }
 }
 
@@ -404,7 +404,7 @@ TEST_F(WhereTest, AMissingAttributeIsReportedThroughWarn) {
         std::string("         ERROR DETECTED ON BOOLEAN CONDITION") + c.condition + "\n";
     ASSERT_GE(messages.size(), line.size()) << c.clause;
     EXPECT_EQ(messages.substr(messages.size() - line.size()), line) << c.clause;
-    EXPECT_EQ(ctx_->storage_status, kWhereFault) << c.clause;
+    EXPECT_EQ(ctx_->storage.status, kWhereFault) << c.clause;
   }
 }
 
@@ -438,7 +438,7 @@ TEST_F(WhereTest, AClauseThatOverflowsThePoolIsRefused) {
   EXPECT_EQ(compile("T EQS" + texts + " OR D EQ" + doubles),
             " -ERROR- TOO MANY VALUES IN THE WHERE CLAUSE\n"
             "         ERROR DETECTED ON BOOLEAN CONDITION 2\n");
-  EXPECT_EQ(ctx_->storage_status, kWhereFault);
+  EXPECT_EQ(ctx_->storage.status, kWhereFault);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "lexer/item_access.h"
 #include "schema/define.h"
 #include "schema_session.h"
-#include "session/record_reader.h"
+#include "services/record_reader.h"
 
 namespace zel {
 namespace {
@@ -19,7 +19,7 @@ class DefineInBatch : public SchemaSession {
   // Runs DEFINE in batch mode on the block INPUT, its first record current.
   void define(const std::string& input) {
     start(input);
-    ctx->units.batch = 1;
+    ctx->session.units.batch = 1;
     run([&] {
       LODREC(*ctx);
       CSC(*ctx);
@@ -37,7 +37,7 @@ TEST_F(DefineInBatch, TenFaultsOnTheDefineRecordEndItWithoutADatabase) {
   EXPECT_EQ(count("-ERROR- MISSING DATA BASE NAME"), 10);
   EXPECT_EQ(count(" -WARNING- ERRORS IN ZEL SCHEMA COMPILATION\n"), 1);
   EXPECT_EQ(count("IS COMPLETE"), 0);
-  EXPECT_EQ(ctx->db.open, 0);
+  EXPECT_EQ(ctx->storage.db.open, 0);
   EXPECT_FALSE(file_exists("SHOP1"));
   // The rest of the block was left unread.
   EXPECT_EQ(LXITEM(*ctx), 1);
@@ -54,7 +54,7 @@ TEST_F(DefineInBatch, SectionFaultsCountAndTheDispatchLevelEndsTheBlock) {
   EXPECT_EQ(count("-ERROR- SYNTAX IS INCORRECT FOR THE COMMAND"), 1);
   EXPECT_EQ(count(" -WARNING- ERRORS IN ZEL SCHEMA COMPILATION\n"), 1);
   // The database was created and stays open, without the relation.
-  EXPECT_EQ(ctx->db.open, 1);
+  EXPECT_EQ(ctx->storage.db.open, 1);
   EXPECT_TRUE(file_exists("SHOP1"));
   EXPECT_FALSE(relation_exists("R"));
 }
@@ -65,7 +65,7 @@ TEST_F(DefineInBatch, AnyFaultAtEndGivesTheWarningButKeepsWhatWasDefined) {
       "Q WITH NOPE\nEND\n");
   EXPECT_EQ(count(" -WARNING- ERRORS IN ZEL SCHEMA COMPILATION\n"), 1);
   EXPECT_EQ(count("IS COMPLETE"), 0);
-  EXPECT_EQ(ctx->db.open, 1);
+  EXPECT_EQ(ctx->storage.db.open, 1);
   EXPECT_TRUE(relation_exists("R"));
   EXPECT_FALSE(relation_exists("Q"));
   EXPECT_TRUE(file_exists("SHOP1"));

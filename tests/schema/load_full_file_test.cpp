@@ -5,7 +5,7 @@
 #include "schema/define.h"
 #include "schema/load.h"
 #include "schema_session.h"
-#include "session/record_reader.h"
+#include "services/record_reader.h"
 #include "storage/database_files.h"
 
 namespace zel {
@@ -25,19 +25,19 @@ TEST_F(LoadIntoAFullFile, TheRefusedRowLeavesTheRelationEntryAsItWas) {
   run([&] {
     LODREC(*ctx);  // LOAD R
     // The fill record is the last one a RowId can name, and it is full.
-    ctx->data_file.fill_record = 99999;
-    ctx->data_file.next_free_word = 1023;
+    ctx->storage.data_file.fill_record = 99999;
+    ctx->storage.data_file.next_free_word = 1023;
     DBLOAD(*ctx);
   });
   EXPECT_TRUE(ended);
   EXPECT_EQ(count(" SYSTEM ERROR 1005"), 1) << output();
 
   ZLOPEN(*ctx, make_name8("SHOP"));
-  ASSERT_EQ(ctx->storage_status, 0);
+  ASSERT_EQ(ctx->storage.status, 0);
   ASSERT_TRUE(fetch_relation("R"));
-  EXPECT_EQ(ctx->current_relation.row_count, 0);
-  EXPECT_EQ(ctx->current_relation.first_row, 0);
-  EXPECT_EQ(ctx->current_relation.last_row, 0);
+  EXPECT_EQ(ctx->storage.current_relation.row_count, 0);
+  EXPECT_EQ(ctx->storage.current_relation.first_row, 0);
+  EXPECT_EQ(ctx->storage.current_relation.last_row, 0);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "schema/define.h"
 #include "schema/load.h"
 #include "schema_session.h"
-#include "session/record_reader.h"
+#include "services/record_reader.h"
 #include "storage/block_buffer.h"
 #include "storage/database_files.h"
 #include "storage/row_storage.h"
@@ -38,12 +38,12 @@ class ReopenInsideABlock : public SchemaSession {
   std::vector<Word> stored_values() {
     std::vector<Word> values;
     if (!fetch_relation("R")) return values;
-    Word id = ctx->current_relation.first_row;
+    Word id = ctx->storage.current_relation.first_row;
     while (id > 0 && id % kPackedPairRadix != 0 && values.size() < 10) {
       Word kq = 0, length = 0;
       GETDAT(*ctx, 1, id, kq, length);
       if (id < 0) break;
-      values.push_back(ctx->block_buffer.words[kq - 1]);
+      values.push_back(ctx->storage.block_buffer.words[kq - 1]);
     }
     return values;
   }
@@ -62,7 +62,7 @@ TEST_F(ReopenInsideABlock, LoadCountsAndChainsTheRowsAfterIt) {
   EXPECT_EQ(output().find("-ERROR-"), std::string::npos) << output();
   reopen();
   ASSERT_TRUE(fetch_relation("R"));
-  EXPECT_EQ(ctx->current_relation.row_count, 3);
+  EXPECT_EQ(ctx->storage.current_relation.row_count, 3);
   EXPECT_EQ(stored_values(), (std::vector<Word>{1, 2, 3}));
 }
 
@@ -83,15 +83,15 @@ TEST_F(ReopenInsideABlock, DefineKeepsTheAttributesOfTheBlock) {
   });
   EXPECT_EQ(errors, 0) << output();
   ASSERT_TRUE(fetch_relation("S"));
-  EXPECT_EQ(ctx->current_relation.attribute_count, 3);
-  EXPECT_EQ(ctx->current_relation.row_length, 3);
+  EXPECT_EQ(ctx->storage.current_relation.attribute_count, 3);
+  EXPECT_EQ(ctx->storage.current_relation.row_length, 3);
   // Block 10 holds the whole list again once an entry is added after the
   // reopen.
   ASSERT_EQ(elements.count(), 3);
   const Word start = BLKLOC(*ctx, 10);
   ASSERT_NE(start, 0);
   EXPECT_TRUE(std::equal(elements.words().begin(), elements.words().end(),
-                         ctx->block_buffer.words.begin() + (start - 1)));
+                         ctx->storage.block_buffer.words.begin() + (start - 1)));
 }
 
 }  // namespace

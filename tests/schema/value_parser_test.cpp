@@ -1,5 +1,5 @@
 // PARVAL against the stored forms of every DataType, and its faults.
-#include "schema/value_parser.h"
+#include "access/value_parser.h"
 
 #include <gtest/gtest.h>
 

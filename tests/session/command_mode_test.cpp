@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "lexer/item_access.h"
-#include "session/record_reader.h"
+#include "services/record_reader.h"
 #include "session_fixture.h"
 #include "storage/database_files.h"
 
@@ -26,9 +26,9 @@ TEST_F(CommandMode, SettingsCommandsChangeTheSessionState) {
   for (const Case& c : cases) {
     Context& session = start(c.script);
     run_command_mode();
-    EXPECT_EQ(session.select_layout.width_setting, c.width) << c.script;
-    EXPECT_EQ(session.select_layout.lines_setting, c.lines) << c.script;
-    EXPECT_EQ(session.db.activity, kActivityExit);
+    EXPECT_EQ(session.report.layout.width_setting, c.width) << c.script;
+    EXPECT_EQ(session.report.layout.lines_setting, c.lines) << c.script;
+    EXPECT_EQ(session.storage.db.activity, kActivityExit);
   }
 }
 
@@ -36,27 +36,27 @@ TEST_F(CommandMode, ToleranceTakesOnlyARealAndPercentDividesIt) {
   Context& session = start("TOLERANCE 5\nTOLERANCE 5.0 PERCENT\nEXIT\n");
   run_command_mode();
   EXPECT_NE(output().find(" -ERROR- INVALID COMMAND - RETYPE IT"), std::string::npos);
-  EXPECT_FLOAT_EQ(session.db.tolerance, 0.05f);
-  EXPECT_EQ(session.db.percent_tolerance, 1);
+  EXPECT_FLOAT_EQ(session.storage.db.tolerance, 0.05f);
+  EXPECT_EQ(session.storage.db.percent_tolerance, 1);
 
   Context& again = start("TOL 2.5\nEXIT\n");
   run_command_mode();
-  EXPECT_FLOAT_EQ(again.db.tolerance, 2.5f);
-  EXPECT_EQ(again.db.percent_tolerance, 0);
+  EXPECT_FLOAT_EQ(again.storage.db.tolerance, 2.5f);
+  EXPECT_EQ(again.storage.db.percent_tolerance, 0);
 }
 
 TEST_F(CommandMode, UserAndRuleCheckingSettings) {
   Context& session = start("USER ABCDEFGHI\nNOCHECK\nEXIT\n");
   run_command_mode();
-  EXPECT_EQ(session.db.user_password, make_name8("NONE"));
-  EXPECT_EQ(session.db.rule_checking, 0);
+  EXPECT_EQ(session.storage.db.user_password, make_name8("NONE"));
+  EXPECT_EQ(session.storage.db.rule_checking, 0);
   EXPECT_NE(output().find(" -ERROR- PASSWORDS MUST BE 1-8 ALPHANUMERIC CHARACTERS"),
             std::string::npos);
 
   Context& again = start("USER SECRET\nNOCHECK\nCHECK\nEXIT\n");
   run_command_mode();
-  EXPECT_EQ(again.db.user_password, make_name8("SECRET"));
-  EXPECT_EQ(again.db.rule_checking, 1);
+  EXPECT_EQ(again.storage.db.user_password, make_name8("SECRET"));
+  EXPECT_EQ(again.storage.db.rule_checking, 1);
 }
 
 TEST_F(CommandMode, HandsDefineLoadAndMenuToTheMainRoutine) {
@@ -69,16 +69,16 @@ TEST_F(CommandMode, HandsDefineLoadAndMenuToTheMainRoutine) {
     Context& session = start(script);
     run_command_mode();
     EXPECT_FALSE(ended) << script;
-    EXPECT_EQ(session.db.activity, activity) << script;
+    EXPECT_EQ(session.storage.db.activity, activity) << script;
   }
 }
 
 TEST_F(CommandMode, BatchModeRefusesMenuAndEndsAtTheEndOfInput) {
   Context& session = start("MENU\nWIDTH 30\n");
-  session.units.batch = 1;
+  session.session.units.batch = 1;
   run_command_mode();
   EXPECT_TRUE(ended);
-  EXPECT_EQ(session.select_layout.width_setting, 30);
+  EXPECT_EQ(session.report.layout.width_setting, 30);
   EXPECT_NE(output().find(" \n -ERROR- MENU MODE NOT ALLOWED IN BATCH\n \n"), std::string::npos);
 }
 

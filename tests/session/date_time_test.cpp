@@ -1,8 +1,7 @@
-#include "session/date_time.h"
-
 #include <gtest/gtest.h>
 
 #include "context.h"
+#include "ground/date_text.h"
 
 namespace zel {
 namespace {

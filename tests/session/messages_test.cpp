@@ -1,4 +1,4 @@
-#include "session/messages.h"
+#include "services/messages.h"
 
 #include <gtest/gtest.h>
 
@@ -51,16 +51,16 @@ TEST_F(Messages, CodesOutsideTheTableAndCode8WriteNothing) {
 }
 
 TEST_F(Messages, GoToTheMessageUnit) {
-  ctx.units.message_unit = kOutputFileUnit;
+  ctx.session.units.message_unit = kOutputFileUnit;
   EXPECT_EQ(warn(2), "");
 }
 
 TEST_F(Messages, CommandTerminatedSendsTheInputBackToTheTerminal) {
-  ctx.units.input_unit = kInputFileUnit;
-  ctx.units.input_is_terminal = 0;
+  ctx.session.units.input_unit = kInputFileUnit;
+  ctx.session.units.input_is_terminal = 0;
   warn(6);
-  EXPECT_EQ(ctx.units.input_unit, kTerminalInputUnit);
-  EXPECT_EQ(ctx.units.input_is_terminal, 1);
+  EXPECT_EQ(ctx.session.units.input_unit, kTerminalInputUnit);
+  EXPECT_EQ(ctx.session.units.input_is_terminal, 1);
 }
 
 TEST(IntegerField, RightAlignedOrBlankWhenTooWide) {

@@ -1,11 +1,11 @@
-#include "session/record_reader.h"
+#include "services/record_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "lexer/item_access.h"
-#include "session/messages.h"
+#include "services/messages.h"
 #include "session_fixture.h"
 
 namespace zel {
@@ -48,9 +48,9 @@ TEST_F(RecordReader, QuitAloneEndsTheProgram) {
 TEST_F(RecordReader, HelpIsAboutTheRecordBeforeIt) {
   Context& session = start("SELECT A FROM R\nHELP\n");
   ASSERT_TRUE(read_record(session));
-  EXPECT_EQ(session.db.help_context, make_word("SEL"));
+  EXPECT_EQ(session.storage.db.help_context, make_word("SEL"));
   EXPECT_FALSE(read_record(session));  // HELP is handled, then the input ends
-  EXPECT_EQ(session.db.help_context, make_word("SEL"));
+  EXPECT_EQ(session.storage.db.help_context, make_word("SEL"));
 }
 
 TEST_F(RecordReader, InputNamesTheFileByItsFirstSevenCharacters) {
@@ -78,7 +78,7 @@ TEST_F(RecordReader, TerminalEndOfFileIsReadElevenTimesThenTheProgramEnds) {
 
 TEST_F(RecordReader, APendingStorageFaultStopsTheProgramBeforeReading) {
   Context& session = start("WIDTH 5\n");
-  session.storage_status = 1001;
+  session.storage.status = 1001;
   try {
     LODREC(session);
     FAIL() << "the program went on";

@@ -13,9 +13,9 @@
 #include "context.h"
 #include "lexer/record_scanner.h"
 #include "lexer/set_options.h"
+#include "services/program_end.h"
 #include "session/dispatcher.h"
 #include "session/main_routine.h"
-#include "session/program_end.h"
 
 namespace zel {
 

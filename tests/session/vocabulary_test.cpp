@@ -1,4 +1,4 @@
-#include "session/vocabulary.h"
+#include "services/vocabulary.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ TEST_F(Vocabulary, KeywordsHoldTheirWordsCutToEightCharacters) {
       {Keyword::Toleranc, "TOLERANC"},
   };
   for (const auto& [keyword, text] : cases)
-    EXPECT_EQ(ctx.keywords[keyword], make_name8(text)) << text;
+    EXPECT_EQ(ctx.session.keywords[keyword], make_name8(text)) << text;
   EXPECT_EQ(static_cast<int>(Keyword::kCount), 84);
 }
 
@@ -51,8 +51,8 @@ TEST_F(Vocabulary, ConstantNamesInTheirOrder) {
       {ConstantName::Zz99, "ZZ99"},
   };
   for (const auto& [name, text] : cases)
-    EXPECT_EQ(ctx.constant_names[name], make_name8(text)) << text;
-  EXPECT_EQ(name8_text(ctx.constant_names[ConstantName::UnloadPasswordKey]).size(), 8u);
+    EXPECT_EQ(ctx.session.constant_names[name], make_name8(text)) << text;
+  EXPECT_EQ(name8_text(ctx.session.constant_names[ConstantName::UnloadPasswordKey]).size(), 8u);
   EXPECT_EQ(static_cast<int>(ConstantName::kCount), 38);
 }
 
@@ -67,21 +67,23 @@ TEST_F(Vocabulary, ShortWordsInTheirOrder) {
       {ShortWord::OpExi, "EXI"},        {ShortWord::OpEqs, "EQS"},
       {ShortWord::OpEqa, "EQA"},        {ShortWord::OpLea, "LEA"},
   };
-  for (const auto& [word, text] : cases) EXPECT_EQ(ctx.short_words[word], make_word(text)) << text;
+  for (const auto& [word, text] : cases)
+    EXPECT_EQ(ctx.session.short_words[word], make_word(text)) << text;
   // Single characters are CharWords, comparable with GETT results.
-  EXPECT_EQ(ctx.short_words[ShortWord::Digit7], char_word('7'));
+  EXPECT_EQ(ctx.session.short_words[ShortWord::Digit7], char_word('7'));
   std::array<Word, 6> heading{};
   for (int k = 0; k < 6; ++k) {
-    heading[k] = ctx.short_words[static_cast<ShortWord>(static_cast<int>(ShortWord::Heading1) + k)];
+    heading[k] =
+        ctx.session.short_words[static_cast<ShortWord>(static_cast<int>(ShortWord::Heading1) + k)];
   }
   EXPECT_EQ(unpack_text(heading, 24), "NUMBER OF OCCURRENCES   ");
   EXPECT_EQ(static_cast<int>(ShortWord::kCount), 94);
 }
 
 TEST_F(Vocabulary, TypeWordsInTheirOrder) {
-  EXPECT_EQ(ctx.type_words[TypeWord::Vec], make_word("VEC"));
-  EXPECT_EQ(ctx.type_words[TypeWord::Doub], make_word("DOUB"));
-  EXPECT_EQ(ctx.type_words[TypeWord::Dmat], make_word("DMAT"));
+  EXPECT_EQ(ctx.session.type_words[TypeWord::Vec], make_word("VEC"));
+  EXPECT_EQ(ctx.session.type_words[TypeWord::Doub], make_word("DOUB"));
+  EXPECT_EQ(ctx.session.type_words[TypeWord::Dmat], make_word("DMAT"));
   EXPECT_EQ(static_cast<int>(TypeWord::kCount), 13);
 }
 

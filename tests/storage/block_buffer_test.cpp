@@ -35,27 +35,27 @@ TEST(BlockBuffer, ReleasingABlockMovesTheBlocksBehindItDownIntact) {
   BLKDEF(*ctx, 11, 300, 1);
   EXPECT_EQ(BLKLOC(*ctx, 10), 1025);
   EXPECT_EQ(BLKLOC(*ctx, 11), 1165);
-  EXPECT_EQ(ctx->block_directory.highest, 11);
+  EXPECT_EQ(ctx->storage.block_directory.highest, 11);
   fill_block(*ctx, 10, 1000);
   fill_block(*ctx, 11, 5000);
 
   BLKCLR(*ctx, 1);
   EXPECT_EQ(BLKLOC(*ctx, 10), 1);
   EXPECT_EQ(BLKLOC(*ctx, 11), 141);
-  EXPECT_EQ(ctx->block_directory.next_free, 441);
+  EXPECT_EQ(ctx->storage.block_directory.next_free, 441);
   expect_block_holds(*ctx, 10, 1000, 140);
   expect_block_holds(*ctx, 11, 5000, 300);
   // The words freed at the end are not left holding stale data of block 11.
-  EXPECT_EQ(ctx->block_buffer.words[440], 0);
-  EXPECT_EQ(ctx->storage_status, 0);
+  EXPECT_EQ(ctx->storage.block_buffer.words[440], 0);
+  EXPECT_EQ(ctx->storage.status, 0);
 
   // Releasing the highest block lowers the highest number by one.
   BLKCLR(*ctx, 11);
-  EXPECT_EQ(ctx->block_directory.highest, 10);
-  EXPECT_EQ(ctx->block_directory.next_free, 141);
+  EXPECT_EQ(ctx->storage.block_directory.highest, 10);
+  EXPECT_EQ(ctx->storage.block_directory.next_free, 141);
   // Releasing an undefined block does nothing.
   BLKCLR(*ctx, 11);
-  EXPECT_EQ(ctx->block_directory.next_free, 141);
+  EXPECT_EQ(ctx->storage.block_directory.next_free, 141);
 }
 
 TEST(BlockBuffer, GrowingAndShrinkingKeepContentAndMoveTheBlocksBehind) {
@@ -75,22 +75,22 @@ TEST(BlockBuffer, GrowingAndShrinkingKeepContentAndMoveTheBlocksBehind) {
 
   BLKCHG(*ctx, 1, 10, 1);
   EXPECT_EQ(BLKLOC(*ctx, 2), 11);
-  EXPECT_EQ(ctx->block_directory.next_free, 1035);
+  EXPECT_EQ(ctx->storage.block_directory.next_free, 1035);
   expect_block_holds(*ctx, 1, 1, 10);
   expect_block_holds(*ctx, 2, 70000, 1024);
-  EXPECT_EQ(ctx->storage_status, 0);
+  EXPECT_EQ(ctx->storage.status, 0);
 }
 
 TEST(BlockBuffer, ResizingToTheSameSizeChangesNothing) {
   auto ctx = fresh_context();
   BLKDEF(*ctx, 1, 1024, 1);
   fill_block(*ctx, 1, 7);
-  const BlockDirectory before = ctx->block_directory;
+  const BlockDirectory before = ctx->storage.block_directory;
   BLKCHG(*ctx, 1, 1, 1024);
-  EXPECT_EQ(ctx->block_directory.element_length, before.element_length);
-  EXPECT_EQ(ctx->block_directory.element_count, before.element_count);
-  EXPECT_EQ(ctx->block_directory.element_length[0], 1024);
-  EXPECT_EQ(ctx->block_directory.next_free, before.next_free);
+  EXPECT_EQ(ctx->storage.block_directory.element_length, before.element_length);
+  EXPECT_EQ(ctx->storage.block_directory.element_count, before.element_count);
+  EXPECT_EQ(ctx->storage.block_directory.element_length[0], 1024);
+  EXPECT_EQ(ctx->storage.block_directory.next_free, before.next_free);
   expect_block_holds(*ctx, 1, 7, 1024);
 }
 
@@ -103,7 +103,7 @@ TEST(BlockBuffer, ThePoolHoldsAtMost4607Words) {
                        Case{100000, 100000, 1001}}) {
     auto ctx = fresh_context();
     BLKDEF(*ctx, 4, c.len, c.num);
-    EXPECT_EQ(ctx->storage_status, c.status) << c.len << " x " << c.num;
+    EXPECT_EQ(ctx->storage.status, c.status) << c.len << " x " << c.num;
     EXPECT_EQ(block_size(*ctx, 4), c.status == 0 ? c.len * c.num : 0);
   }
 
@@ -113,15 +113,15 @@ TEST(BlockBuffer, ThePoolHoldsAtMost4607Words) {
   BLKDEF(*ctx, 2, 3000, 1);
   fill_block(*ctx, 2, 9);
   BLKCHG(*ctx, 1, 1024, 2);
-  EXPECT_EQ(ctx->storage_status, 1001);
+  EXPECT_EQ(ctx->storage.status, 1001);
   EXPECT_EQ(block_size(*ctx, 1), 1024);
   EXPECT_EQ(BLKLOC(*ctx, 2), 1025);
   expect_block_holds(*ctx, 2, 9, 3000);
 
   // Redefining a block that then does not fit leaves it undefined.
-  ctx->storage_status = 0;
+  ctx->storage.status = 0;
   BLKDEF(*ctx, 1, 2000, 1);
-  EXPECT_EQ(ctx->storage_status, 1001);
+  EXPECT_EQ(ctx->storage.status, 1001);
   EXPECT_EQ(block_size(*ctx, 1), 0);
   EXPECT_EQ(BLKLOC(*ctx, 2), 1);
   expect_block_holds(*ctx, 2, 9, 3000);
@@ -130,18 +130,18 @@ TEST(BlockBuffer, ThePoolHoldsAtMost4607Words) {
 TEST(BlockBuffer, UndefinedAndOutOfRangeBlocksAreReportedNotUsed) {
   auto ctx = fresh_context();
   EXPECT_EQ(BLKLOC(*ctx, 5), 0);
-  EXPECT_EQ(ctx->storage_status, 1002);
+  EXPECT_EQ(ctx->storage.status, 1002);
   for (int ib : {0, 21, -3}) {
-    ctx->storage_status = 0;
+    ctx->storage.status = 0;
     BLKDEF(*ctx, ib, 1, 1);
-    EXPECT_EQ(ctx->storage_status, 1001) << ib;
-    ctx->storage_status = 0;
+    EXPECT_EQ(ctx->storage.status, 1001) << ib;
+    ctx->storage.status = 0;
     EXPECT_EQ(BLKLOC(*ctx, ib), 0) << ib;
-    EXPECT_EQ(ctx->storage_status, 1002) << ib;
+    EXPECT_EQ(ctx->storage.status, 1002) << ib;
     BLKCLR(*ctx, ib);
     EXPECT_TRUE(block_words(*ctx, ib).empty());
   }
-  EXPECT_EQ(ctx->block_directory.next_free, 1);
+  EXPECT_EQ(ctx->storage.block_directory.next_free, 1);
 }
 
 TEST(BlockBuffer, EmptyBlocksKeepTheirPlaceInTheOrderOfDefinition) {
@@ -161,7 +161,7 @@ TEST(BlockBuffer, EmptyBlocksKeepTheirPlaceInTheOrderOfDefinition) {
   EXPECT_EQ(BLKLOC(*ctx, 12), 20);
   BLKCLR(*ctx, 11);
   EXPECT_EQ(BLKLOC(*ctx, 12), 15);
-  EXPECT_EQ(ctx->block_directory.next_free, 15);
+  EXPECT_EQ(ctx->storage.block_directory.next_free, 15);
 }
 
 TEST(BlockBuffer, BlkmovCopiesInTheDirectionOfItsSign) {
@@ -186,13 +186,13 @@ TEST(BlockBuffer, CleaningEmptiesThePoolAndForgetsTheSlots) {
   BLKDEF(*ctx, 1, 1024, 1);
   BLKDEF(*ctx, 4, 100, 3);
   fill_block(*ctx, 4, 3);
-  ctx->data_file.slot_record = {1, 0, 0};
+  ctx->storage.data_file.slot_record = {1, 0, 0};
   BLKCLN(*ctx);
-  EXPECT_EQ(ctx->block_directory.next_free, 1);
-  EXPECT_EQ(ctx->block_directory.highest, 0);
-  EXPECT_EQ(ctx->data_file.slot_record, (std::array<Word, 3>{0, 0, 0}));
+  EXPECT_EQ(ctx->storage.block_directory.next_free, 1);
+  EXPECT_EQ(ctx->storage.block_directory.highest, 0);
+  EXPECT_EQ(ctx->storage.data_file.slot_record, (std::array<Word, 3>{0, 0, 0}));
   EXPECT_TRUE(block_words(*ctx, 4).empty());
-  for (Word w : ctx->block_buffer.words) ASSERT_EQ(w, 0);
+  for (Word w : ctx->storage.block_buffer.words) ASSERT_EQ(w, 0);
 }
 
 }  // namespace

@@ -33,14 +33,14 @@ class Catalog : public ::testing::Test {
  protected:
   void SetUp() override {
     ZLOPEN(*ctx, make_name8("CAT"));
-    ASSERT_EQ(ctx->storage_status, kStatusNewDatabase);
-    ctx->db.owner = make_name8("BOSS");
-    ctx->db.open = 1;
+    ASSERT_EQ(ctx->storage.status, kStatusNewDatabase);
+    ctx->storage.db.owner = make_name8("BOSS");
+    ctx->storage.db.open = 1;
   }
 
   void add_relation(const std::string& name, const char* read_pw = "NONE",
                     const char* modify_pw = "NONE") {
-    CurrentRelation& relation = ctx->current_relation;
+    CurrentRelation& relation = ctx->storage.current_relation;
     relation = CurrentRelation{};
     relation.name = make_name8(name);
     relation.read_password = make_name8(read_pw);
@@ -53,7 +53,7 @@ class Catalog : public ::testing::Test {
     ATTNEW(*ctx, make_name8(relation), static_cast<Word>(names.size()));
     Word column = 1;
     for (const std::string& name : names) {
-      CurrentAttribute& attribute = ctx->current_attribute;
+      CurrentAttribute& attribute = ctx->storage.current_attribute;
       attribute = CurrentAttribute{};
       attribute.name = make_name8(name);
       attribute.relation = make_name8(relation);
@@ -65,9 +65,9 @@ class Catalog : public ::testing::Test {
   }
 
   void reopen() {
-    ctx->db.changed = 1;
+    ctx->storage.db.changed = 1;
     ZLOPEN(*ctx, make_name8("CAT"));
-    ASSERT_EQ(ctx->storage_status, 0);
+    ASSERT_EQ(ctx->storage.status, 0);
   }
 
   // "attribute.relation" for every entry ATTGET returns from now on.
@@ -75,8 +75,8 @@ class Catalog : public ::testing::Test {
     std::vector<std::string> found;
     Word status = 0;
     for (ATTGET(*ctx, status); status == 0; ATTGET(*ctx, status)) {
-      found.push_back(name8_trimmed(ctx->current_attribute.name) + "." +
-                      name8_trimmed(ctx->current_attribute.relation));
+      found.push_back(name8_trimmed(ctx->storage.current_attribute.name) + "." +
+                      name8_trimmed(ctx->storage.current_attribute.relation));
     }
     return found;
   }
@@ -86,7 +86,7 @@ class Catalog : public ::testing::Test {
     if (LOCREL(*ctx, Name8{}) != 0) return found;
     Word status = 0;
     for (RELGET(*ctx, status); status == 0; RELGET(*ctx, status)) {
-      found.push_back(name8_trimmed(ctx->current_relation.name));
+      found.push_back(name8_trimmed(ctx->storage.current_relation.name));
     }
     return found;
   }
@@ -98,9 +98,9 @@ class Catalog : public ::testing::Test {
 TEST_F(Catalog, TheSeventyFourthRelationGoesToAPageAfterTheLastRecord) {
   add_attributes("R001", {"A"});  // the attribute page 3 comes first
   for (int number = 1; number <= 73; ++number) add_relation(relation_name(number));
-  EXPECT_EQ(ctx->relation_table.next_free_slot, 3 * 73 + 1);
+  EXPECT_EQ(ctx->storage.relation_table.next_free_slot, 3 * 73 + 1);
   add_relation(relation_name(74));
-  EXPECT_EQ(ctx->relation_table.next_free_slot, 221);
+  EXPECT_EQ(ctx->storage.relation_table.next_free_slot, 221);
   reopen();
 
   const std::vector<unsigned char> catalog = folder.bytes_of("CAT1");
@@ -142,7 +142,7 @@ TEST_F(Catalog, ARelationWhoseAttributesDoNotFitStartsANewAttributePage) {
     std::vector<std::string> filler;
     for (int number = 1; number < c.free_index; ++number) filler.push_back(relation_name(number));
     add_attributes("FILL", filler);
-    ASSERT_EQ(ctx->attribute_table.next_free_slot, kFirstAttributeSlot + c.free_index - 1);
+    ASSERT_EQ(ctx->storage.attribute_table.next_free_slot, kFirstAttributeSlot + c.free_index - 1);
     const std::vector<std::string> names = {"A1", "A2", "A3", "A4", "A5",
                                             "A6", "A7", "A8", "A9", "A10"};
     add_attributes("NEXT", {names.begin(), names.begin() + c.count});
@@ -209,15 +209,15 @@ TEST_F(Catalog, EntriesAreChangedOnlyThroughTheEntryLastFetched) {
 
   // RELPUT right after RELADD (cursor 0) changes nothing.
   add_relation("OTHER");
-  ctx->current_relation.row_count = 99;
+  ctx->storage.current_relation.row_count = 99;
   RELPUT(*ctx);
   ASSERT_EQ(LOCREL(*ctx, make_name8("PARTS")), 0);
-  EXPECT_EQ(ctx->current_relation.row_count, 0);
+  EXPECT_EQ(ctx->storage.current_relation.row_count, 0);
 
   Word status = 0;
   RELGET(*ctx, status);
-  ctx->current_relation.row_count = 12;
-  ctx->current_relation.first_row = 2000001;
+  ctx->storage.current_relation.row_count = 12;
+  ctx->storage.current_relation.first_row = 2000001;
   RELPUT(*ctx);
 
   // ATTPUT before any ATTGET has nothing to write to.
@@ -226,34 +226,34 @@ TEST_F(Catalog, EntriesAreChangedOnlyThroughTheEntryLastFetched) {
   EXPECT_EQ(status, 1);
   ATTGET(*ctx, status);
   ASSERT_EQ(status, 0);
-  EXPECT_EQ(ctx->current_attribute.hi, 10);
-  EXPECT_EQ(ctx->current_attribute.lo, 3);
-  ctx->current_attribute.length = 300024;  // DMAT of 3 by 4
-  ctx->current_attribute.type = kTypeDoubleMatrix;
-  ctx->current_attribute.key = 7;
+  EXPECT_EQ(ctx->storage.current_attribute.hi, 10);
+  EXPECT_EQ(ctx->storage.current_attribute.lo, 3);
+  ctx->storage.current_attribute.length = 300024;  // DMAT of 3 by 4
+  ctx->storage.current_attribute.type = kTypeDoubleMatrix;
+  ctx->storage.current_attribute.key = 7;
   ATTPUT(*ctx, status);
   EXPECT_EQ(status, 0);
   reopen();
 
   ASSERT_EQ(LOCREL(*ctx, make_name8("PARTS")), 0);
-  EXPECT_EQ(ctx->current_relation.row_count, 12);
-  EXPECT_EQ(ctx->scan.next_row_id, 2000001);
+  EXPECT_EQ(ctx->storage.current_relation.row_count, 12);
+  EXPECT_EQ(ctx->storage.scan.next_row_id, 2000001);
   ASSERT_EQ(LOCATT(*ctx, make_name8("GRID"), make_name8("PARTS")), 0);
   ATTGET(*ctx, status);
-  EXPECT_EQ(ctx->current_attribute.hi, 3);
-  EXPECT_EQ(ctx->current_attribute.lo, 24);
-  EXPECT_EQ(ctx->current_attribute.type, kTypeDoubleMatrix);
-  EXPECT_EQ(ctx->current_attribute.key, 7);
-  EXPECT_EQ(ctx->current_attribute.column, 2);
+  EXPECT_EQ(ctx->storage.current_attribute.hi, 3);
+  EXPECT_EQ(ctx->storage.current_attribute.lo, 24);
+  EXPECT_EQ(ctx->storage.current_attribute.type, kTypeDoubleMatrix);
+  EXPECT_EQ(ctx->storage.current_attribute.key, 7);
+  EXPECT_EQ(ctx->storage.current_attribute.column, 2);
 }
 
 TEST_F(Catalog, AnUnreadableCataloguePageIsReportedAndNotReplaced) {
   add_relation("PARTS");
   reopen();
   const std::vector<unsigned char> before = folder.bytes_of("CAT1");
-  ctx->direct_units.find(kCatalogUnit)->faults.failing_reads = 1;
+  ctx->storage.direct_units.find(kCatalogUnit)->faults.failing_reads = 1;
   EXPECT_EQ(LOCREL(*ctx, make_name8("PARTS")), 1);
-  EXPECT_EQ(ctx->storage_status, kStatusCatalogIo + EIO);
+  EXPECT_EQ(ctx->storage.status, kStatusCatalogIo + EIO);
   reopen();
   EXPECT_EQ(folder.bytes_of("CAT1").size(), before.size());
   EXPECT_EQ(listed_relations(), (std::vector<std::string>{"PARTS"}));
@@ -277,7 +277,7 @@ TEST_F(Catalog, DamagedPageLinksAndCountersNeitherHangNorCrash) {
   for (Word link : {Word{74}, Word{2147483647}}) {
     patch_word(2, 1, link);
     ZLOPEN(*ctx, make_name8("CAT"));
-    ASSERT_EQ(ctx->storage_status, 0);
+    ASSERT_EQ(ctx->storage.status, 0);
     EXPECT_EQ(LOCREL(*ctx, make_name8("NOWHERE")), 1) << "link " << link;
     EXPECT_EQ(listed_relations().size(), 73u);
     ZLCLOS(*ctx);
@@ -287,8 +287,8 @@ TEST_F(Catalog, DamagedPageLinksAndCountersNeitherHangNorCrash) {
     const std::vector<unsigned char> good = folder.bytes_of("CAT1");
     patch_word(1, word, 0);
     ZLOPEN(*ctx, make_name8("CAT"));
-    EXPECT_EQ(ctx->storage_status, kStatusNotADatabase) << "header word " << word;
-    EXPECT_EQ(ctx->db.open, 0);
+    EXPECT_EQ(ctx->storage.status, kStatusNotADatabase) << "header word " << word;
+    EXPECT_EQ(ctx->storage.db.open, 0);
     folder.write_bytes("CAT1", good);
   }
 }
@@ -315,7 +315,7 @@ TEST_F(Catalog, CataloguePagesOfRandomWordsAreReadSafely) {
     }
     folder.write_bytes("CAT1", bad);
     ZLOPEN(*ctx, make_name8("CAT"));
-    ASSERT_EQ(ctx->storage_status, 0);
+    ASSERT_EQ(ctx->storage.status, 0);
     listed_relations();
     for (const char* relation : {"PARTS", "ORDERS", ""}) {
       if (LOCATT(*ctx, make_name8(relation[0] ? "" : "NAME"), make_name8(relation)) == 0) {
@@ -351,7 +351,7 @@ TEST_F(Catalog, ChkrelShowsRelationsTheUserMayModifyAndNeverTheRuleRelations) {
     Word status = 0;
     for (CHKREL(*ctx, shown, 0, status, make_name8(c.user)); status == 0;
          CHKREL(*ctx, shown, 0, status, make_name8(c.user))) {
-      if (shown != 0) visible.push_back(name8_trimmed(ctx->current_relation.name));
+      if (shown != 0) visible.push_back(name8_trimmed(ctx->storage.current_relation.name));
     }
     EXPECT_EQ(shown, 0);
     EXPECT_EQ(visible, c.visible) << c.user;
@@ -361,7 +361,7 @@ TEST_F(Catalog, ChkrelShowsRelationsTheUserMayModifyAndNeverTheRuleRelations) {
 TEST(Locprm, ReadNeedsAPasswordTheRelationSetsModifyTheModifyPasswordOrTheOwner) {
   ScratchFolder folder;
   auto ctx = make_context(folder);
-  ctx->db.owner = make_name8("BOSS");
+  ctx->storage.db.owner = make_name8("BOSS");
   struct Case {
     const char* read_pw;
     const char* modify_pw;
@@ -379,19 +379,19 @@ TEST(Locprm, ReadNeedsAPasswordTheRelationSetsModifyTheModifyPasswordOrTheOwner)
       {"NONE", "NONE", "BOSS", 3, 1},
   };
   for (const Case& c : cases) {
-    ctx->current_relation.name = make_name8("PARTS");
-    ctx->current_relation.read_password = make_name8(c.read_pw);
-    ctx->current_relation.modify_password = make_name8(c.modify_pw);
-    ctx->db.user_password = make_name8(c.user);
-    ctx->storage_status = -1;
+    ctx->storage.current_relation.name = make_name8("PARTS");
+    ctx->storage.current_relation.read_password = make_name8(c.read_pw);
+    ctx->storage.current_relation.modify_password = make_name8(c.modify_pw);
+    ctx->storage.db.user_password = make_name8(c.user);
+    ctx->storage.status = -1;
     EXPECT_EQ(LOCPRM(*ctx, make_name8("PARTS"), c.mode), c.result)
         << c.read_pw << "/" << c.modify_pw << " user " << c.user << " mode " << c.mode;
-    EXPECT_EQ(ctx->storage_status, c.result == 0 ? 0 : kStatusAccessRefused);
+    EXPECT_EQ(ctx->storage.status, c.result == 0 ? 0 : kStatusAccessRefused);
   }
   // Another relation than the one in CurrentRelation is refused.
-  ctx->db.user_password = make_name8("BOSS");
+  ctx->storage.db.user_password = make_name8("BOSS");
   EXPECT_EQ(LOCPRM(*ctx, make_name8("OTHER"), 1), 1);
-  EXPECT_EQ(ctx->storage_status, kStatusAccessRefused);
+  EXPECT_EQ(ctx->storage.status, kStatusAccessRefused);
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ class DatabaseFiles : public ::testing::Test {
   // Opens DBNAME, expecting STATUS.
   void open(const char* dbname, Word status) {
     ZLOPEN(*ctx, make_name8(dbname));
-    ASSERT_EQ(ctx->storage_status, status) << "opening " << dbname;
+    ASSERT_EQ(ctx->storage.status, status) << "opening " << dbname;
   }
   void set_clock(const std::string& now) { ctx->platform.fixed_now = parse_date_time(now); }
 
@@ -55,12 +55,12 @@ class DatabaseFiles : public ::testing::Test {
   // writing all three files). The clock of the close stamps the headers.
   void create_database(const char* dbname, const char* relation = "PARTS") {
     open(dbname, kStatusNewDatabase);
-    ctx->db.owner = make_name8("BOSS");
-    ctx->current_relation = CurrentRelation{};
-    ctx->current_relation.name = make_name8(relation);
+    ctx->storage.db.owner = make_name8("BOSS");
+    ctx->storage.current_relation = CurrentRelation{};
+    ctx->storage.current_relation.name = make_name8(relation);
     RELADD(*ctx);
-    ctx->db.open = 1;
-    ctx->db.changed = 1;
+    ctx->storage.db.open = 1;
+    ctx->storage.db.changed = 1;
     open(dbname, 0);
   }
 
@@ -77,7 +77,7 @@ class DatabaseFiles : public ::testing::Test {
 
 TEST_F(DatabaseFiles, OpeningAMissingDatabaseCreatesTheThreeFiles) {
   open("PARTS", kStatusNewDatabase);
-  EXPECT_EQ(ctx->db.open, 0);
+  EXPECT_EQ(ctx->storage.db.open, 0);
 
   const Bytes catalog = folder.bytes_of("PARTS1");
   EXPECT_EQ(catalog, Bytes(4096, 0));
@@ -124,16 +124,16 @@ TEST_F(DatabaseFiles, OpeningAMissingDatabaseCreatesTheThreeFiles) {
 
 TEST_F(DatabaseFiles, AClosedDatabaseReopensWithItsHeaderAndOneStampOnAllFiles) {
   open("INVENTORY", kStatusNewDatabase);
-  ctx->db.owner = make_name8("BOSS");
-  ctx->db.open = 1;
-  ctx->db.changed = 1;
+  ctx->storage.db.owner = make_name8("BOSS");
+  ctx->storage.db.open = 1;
+  ctx->storage.db.changed = 1;
   set_clock("1987-11-30 23:59:58");
   open("INVENTORY", 0);
   EXPECT_TRUE(folder.exists("INVENT1") && folder.exists("INVENT2") && folder.exists("INVENT3"));
-  EXPECT_EQ(ctx->db.open, 1);
-  EXPECT_EQ(ctx->db.owner, make_name8("BOSS"));
-  EXPECT_EQ(unpack_text(ctx->db.date, 8), "87/11/30");
-  EXPECT_EQ(unpack_text(ctx->db.time, 8), "23.59.58");
+  EXPECT_EQ(ctx->storage.db.open, 1);
+  EXPECT_EQ(ctx->storage.db.owner, make_name8("BOSS"));
+  EXPECT_EQ(unpack_text(ctx->storage.db.date, 8), "87/11/30");
+  EXPECT_EQ(unpack_text(ctx->storage.db.time, 8), "23.59.58");
 
   const std::vector<Bytes> files = file_set_bytes("INVENT");
   const Name8 name = make_name8("INVENTOR");
@@ -159,8 +159,8 @@ TEST_F(DatabaseFiles, ASessionThatOnlyReadsLeavesTheFilesAsTheyWere) {
   open("PARTS", 0);
   ASSERT_EQ(LOCREL(*ctx, make_name8("PARTS")), 0);
   ZLCLOS(*ctx);
-  EXPECT_EQ(ctx->storage_status, 0);
-  EXPECT_EQ(ctx->db.open, 0);
+  EXPECT_EQ(ctx->storage.status, 0);
+  EXPECT_EQ(ctx->storage.db.open, 0);
   EXPECT_EQ(file_set_bytes("PARTS"), before);
 }
 
@@ -168,7 +168,7 @@ TEST_F(DatabaseFiles, RefusedOpensLeaveNoDatabaseOpenAndWriteNothingLater) {
   // 12: file 3 comes from an earlier close than files 1 and 2.
   create_database("PARTS");
   const Bytes old_key_file = folder.bytes_of("PARTS3");
-  ctx->db.changed = 1;
+  ctx->storage.db.changed = 1;
   set_clock("1986-03-06 08:00:00");
   ZLCLOS(*ctx);
   folder.write_bytes("PARTS3", old_key_file);
@@ -190,8 +190,8 @@ TEST_F(DatabaseFiles, RefusedOpensLeaveNoDatabaseOpenAndWriteNothingLater) {
   for (const Case& c : cases) {
     const std::vector<Bytes> before = file_set_bytes(c.file_prefix);
     open(c.database, c.status);
-    EXPECT_EQ(ctx->db.open, 0) << c.database;
-    ctx->db.changed = 1;  // as a command that went on regardless would leave it
+    EXPECT_EQ(ctx->storage.db.open, 0) << c.database;
+    ctx->storage.db.changed = 1;  // as a command that went on regardless would leave it
     ZLCLOS(*ctx);
     EXPECT_EQ(file_set_bytes(c.file_prefix), before) << c.database;
   }
@@ -235,7 +235,7 @@ TEST_F(DatabaseFiles, FilesThatEndEarlyAreRefusedAndNotOverwritten) {
     damaged.resize(c.keep_bytes);
     folder.write_bytes(c.damaged, damaged);
     open("SHORT", c.status);
-    EXPECT_EQ(ctx->db.open, 0) << c.damaged;
+    EXPECT_EQ(ctx->storage.db.open, 0) << c.damaged;
     EXPECT_EQ(folder.bytes_of(c.damaged), damaged) << c.damaged;
     for (const char* file : {"SHORT1", "SHORT2", "SHORT3"})
       std::filesystem::remove(folder.path() / file);
@@ -264,7 +264,7 @@ TEST_F(DatabaseFiles, HeaderCountersOutsideWhatTheSystemWritesAreRefused) {
     }
     folder.write_bytes(c.file, bad);
     open("COUNT", kStatusIncompatibleFiles);
-    EXPECT_EQ(ctx->db.open, 0) << c.file << " word " << c.word;
+    EXPECT_EQ(ctx->storage.db.open, 0) << c.file << " word " << c.word;
     folder.write_bytes(c.file, good);
   }
   open("COUNT", 0);
@@ -276,25 +276,25 @@ TEST_F(DatabaseFiles, IoFailuresAreStatusesAndLoseNothing) {
   const std::vector<Bytes> written = file_set_bytes("PARTS");
 
   // A catalogue whose header cannot be read is not taken for a new one.
-  ctx->direct_units.find(kCatalogUnit)->faults.failing_reads = 1;
+  ctx->storage.direct_units.find(kCatalogUnit)->faults.failing_reads = 1;
   open("PARTS", kStatusCatalogIo + EIO);
-  EXPECT_EQ(ctx->db.open, 0);
+  EXPECT_EQ(ctx->storage.db.open, 0);
   EXPECT_EQ(file_set_bytes("PARTS"), written);
 
   // Writes that fail at the close are reported, and the open that closed
   // the database says so instead of opening the next one.
   open("PARTS", 0);
-  ctx->db.changed = 1;
-  ctx->direct_units.find(kDataUnit)->faults.failing_writes = 1;
+  ctx->storage.db.changed = 1;
+  ctx->storage.direct_units.find(kDataUnit)->faults.failing_writes = 1;
   ZLOPEN(*ctx, make_name8("OTHER"));
-  EXPECT_EQ(ctx->storage_status, kStatusDataIo + EIO);
-  EXPECT_EQ(ctx->db.open, 0);
+  EXPECT_EQ(ctx->storage.status, kStatusDataIo + EIO);
+  EXPECT_EQ(ctx->storage.db.open, 0);
   EXPECT_FALSE(folder.exists("OTHER1"));
 
   // A full disk while creating a new database.
-  ctx->direct_units.find(kKeyUnit)->faults.capacity_bytes = 0;
+  ctx->storage.direct_units.find(kKeyUnit)->faults.capacity_bytes = 0;
   open("FULL", kStatusKeyIo + ENOSPC);
-  EXPECT_EQ(ctx->db.open, 0);
+  EXPECT_EQ(ctx->storage.db.open, 0);
   EXPECT_EQ(folder.bytes_of("FULL3").size(), 0u);
 }
 
@@ -302,7 +302,7 @@ TEST_F(DatabaseFiles, ClosingWritesTheChangedDataSlotsAndTheDataHeader) {
   create_database("ROWS");
   // As the row routines leave them: slot 1 holds record 1 with a row at word
   // 20, slot 2 a changed record 3, slot 3 an unchanged record 2.
-  ASSERT_EQ(ctx->data_file.slot_record[0], 1);
+  ASSERT_EQ(ctx->storage.data_file.slot_record[0], 1);
   block_words(*ctx, 1)[19] = 0;
   block_words(*ctx, 1)[20] = 1;
   block_words(*ctx, 1)[21] = 4242;
@@ -310,13 +310,13 @@ TEST_F(DatabaseFiles, ClosingWritesTheChangedDataSlotsAndTheDataHeader) {
   BLKDEF(*ctx, 3, 1024, 1);
   block_words(*ctx, 2)[0] = 3333;
   block_words(*ctx, 3)[0] = 2222;
-  ctx->data_file.slot_record = {1, 3, 2};
-  ctx->data_file.slot_changed = {1, 1, 0};
-  ctx->data_file.fill_record = 3;
-  ctx->data_file.next_free_word = 50;
-  ctx->db.changed = 1;
+  ctx->storage.data_file.slot_record = {1, 3, 2};
+  ctx->storage.data_file.slot_changed = {1, 1, 0};
+  ctx->storage.data_file.fill_record = 3;
+  ctx->storage.data_file.next_free_word = 50;
+  ctx->storage.db.changed = 1;
   ZLCLOS(*ctx);
-  ASSERT_EQ(ctx->storage_status, 0);
+  ASSERT_EQ(ctx->storage.status, 0);
 
   const Bytes data = folder.bytes_of("ROWS2");
   ASSERT_EQ(data.size(), 3u * 4096);
@@ -329,11 +329,11 @@ TEST_F(DatabaseFiles, ClosingWritesTheChangedDataSlotsAndTheDataHeader) {
   // Reopened, changed with no slot holding record 1: the header is read,
   // rebuilt and written around the rows it holds.
   open("ROWS", 0);
-  EXPECT_EQ(ctx->data_file.fill_record, 3);
-  EXPECT_EQ(ctx->data_file.next_free_word, 50);
-  ctx->data_file.slot_record = {0, 0, 0};
-  ctx->data_file.next_free_word = 60;
-  ctx->db.changed = 1;
+  EXPECT_EQ(ctx->storage.data_file.fill_record, 3);
+  EXPECT_EQ(ctx->storage.data_file.next_free_word, 50);
+  ctx->storage.data_file.slot_record = {0, 0, 0};
+  ctx->storage.data_file.next_free_word = 60;
+  ctx->storage.db.changed = 1;
   ZLCLOS(*ctx);
   const Bytes rewritten = folder.bytes_of("ROWS2");
   EXPECT_EQ(file_word(rewritten, 1024, 1, 13), 60);
@@ -344,23 +344,23 @@ TEST_F(DatabaseFiles, ClosingDeletesTheReloadScratchFile) {
   folder.write_bytes("ZZZELZZ", Bytes(8, 1));
   ZLCLOS(*ctx);
   EXPECT_FALSE(folder.exists("ZZZELZZ"));
-  EXPECT_EQ(ctx->storage_status, 0);
+  EXPECT_EQ(ctx->storage.status, 0);
 }
 
 TEST_F(DatabaseFiles, OpeningResetsTheStorageEngine) {
   create_database("PARTS");
-  ctx->db.tolerance = 0.5f;
-  ctx->db.rule_checking = 0;
-  ctx->db.percent_tolerance = 1;
-  ctx->relation_table.search_name = make_name8("STALE");
-  ctx->key_cursor = 9;
+  ctx->storage.db.tolerance = 0.5f;
+  ctx->storage.db.rule_checking = 0;
+  ctx->storage.db.percent_tolerance = 1;
+  ctx->storage.relation_table.search_name = make_name8("STALE");
+  ctx->storage.key_cursor = 9;
   open("PARTS", 0);
-  EXPECT_EQ(ctx->db.tolerance, 0.0f);
-  EXPECT_EQ(ctx->db.rule_checking, 1);
-  EXPECT_EQ(ctx->db.percent_tolerance, 0);
-  EXPECT_EQ(ctx->relation_table.search_name, Name8{});
-  EXPECT_EQ(ctx->key_cursor, 0);
-  EXPECT_EQ(ctx->db.changed, 0);
+  EXPECT_EQ(ctx->storage.db.tolerance, 0.0f);
+  EXPECT_EQ(ctx->storage.db.rule_checking, 1);
+  EXPECT_EQ(ctx->storage.db.percent_tolerance, 0);
+  EXPECT_EQ(ctx->storage.relation_table.search_name, Name8{});
+  EXPECT_EQ(ctx->storage.key_cursor, 0);
+  EXPECT_EQ(ctx->storage.db.changed, 0);
 }
 
 TEST(DatabaseLocks, AlwaysGrant) {
@@ -369,9 +369,9 @@ TEST(DatabaseLocks, AlwaysGrant) {
   Word istat = 5;
   ZLDBGT(*ctx, make_name8("PARTS"), istat);
   EXPECT_EQ(istat, 0);
-  ctx->storage_status = 7;
+  ctx->storage.status = 7;
   ZLDBLK(*ctx, make_name8("PARTS"));
-  EXPECT_EQ(ctx->storage_status, 0);
+  EXPECT_EQ(ctx->storage.status, 0);
 }
 
 }  // namespace

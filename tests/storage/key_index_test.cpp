@@ -57,7 +57,7 @@ class KeyIndex : public ::testing::Test {
   static int slot_of(Word kq) { return (kq - 1) / kEntriesPerNode + 1; }
   // Fills all 20 slots with the nodes 2..21, slot S holding node S + 1.
   void fill_cache() {
-    ctx_->key_file.next_node = 40;
+    ctx_->storage.key_file.next_node = 40;
     for (Word node = 2; node <= 21; ++node) {
       Word kq = 0;
       BTGET(*ctx_, node, kq);
@@ -73,8 +73,8 @@ TEST_F(KeyIndex, BtinitCreatesAnEmptyLeafAtTheNextNodeRecord) {
   Word root = 0;
   BTINIT(*ctx_, root);
   EXPECT_EQ(root, 2);
-  EXPECT_EQ(ctx_->key_file.next_node, 3);
-  EXPECT_EQ(ctx_->db.changed, 1);
+  EXPECT_EQ(ctx_->storage.key_file.next_node, 3);
+  EXPECT_EQ(ctx_->storage.db.changed, 1);
   EXPECT_EQ(file_records(), 2u);  // the record exists on disk at once
   Word kq = 0;
   BTGET(*ctx_, root, kq);
@@ -82,24 +82,24 @@ TEST_F(KeyIndex, BtinitCreatesAnEmptyLeafAtTheNextNodeRecord) {
   const std::span<Word> entry = key_entry(*ctx_, kq, 1);
   EXPECT_EQ((std::vector<Word>(entry.begin(), entry.end())),
             (std::vector<Word>{make_word("*END"), 1, 0}));
-  EXPECT_EQ(ctx_->key_cache.changed[0], 1);
+  EXPECT_EQ(ctx_->storage.key_cache.changed[0], 1);
 
   Word second = 0;
   BTINIT(*ctx_, second);
   EXPECT_EQ(second, 3);
   write_changed_key_nodes(*ctx_);
-  EXPECT_EQ(ctx_->storage_status, 0);
+  EXPECT_EQ(ctx_->storage.status, 0);
   for (Word record : {2, 3}) {
     const std::vector<Word> node = node_on_disk(record);
     EXPECT_EQ(node[0], make_word("*END"));
     EXPECT_EQ(node[1], 1);
     EXPECT_EQ(std::count(node.begin(), node.end(), 0), kWordsPerKeyNode - 2);
   }
-  EXPECT_EQ(ctx_->key_cache.changed[0], 0);
+  EXPECT_EQ(ctx_->storage.key_cache.changed[0], 0);
 }
 
 TEST_F(KeyIndex, BtgetReadsNodesAndKeepsThemCached) {
-  ctx_->key_file.next_node = 5;
+  ctx_->storage.key_file.next_node = 5;
   write_node(3, 77);
   Word kq = 0;
   BTGET(*ctx_, 3, kq);
@@ -111,13 +111,13 @@ TEST_F(KeyIndex, BtgetReadsNodesAndKeepsThemCached) {
   EXPECT_EQ(file_records(), 4u);
   BTGET(*ctx_, 3, kq);
   EXPECT_EQ(kq, 1);
-  EXPECT_EQ(ctx_->key_cache.use_count[0], 2);
-  EXPECT_EQ(ctx_->key_cache.last_used, 1);
-  EXPECT_EQ(ctx_->key_cache.slots_in_use, 2);
-  EXPECT_EQ(ctx_->storage_status, 0);
+  EXPECT_EQ(ctx_->storage.key_cache.use_count[0], 2);
+  EXPECT_EQ(ctx_->storage.key_cache.last_used, 1);
+  EXPECT_EQ(ctx_->storage.key_cache.slots_in_use, 2);
+  EXPECT_EQ(ctx_->storage.status, 0);
 
   BTPUT(*ctx_, 9);
-  EXPECT_EQ(ctx_->storage_status, 1004);
+  EXPECT_EQ(ctx_->storage.status, 1004);
 }
 
 TEST_F(KeyIndex, TheVictimIsTheLeastUsedSlotButNeverTheOneUsedLast) {
@@ -137,16 +137,16 @@ TEST_F(KeyIndex, TheVictimIsTheLeastUsedSlotButNeverTheOneUsedLast) {
   for (const Case& c : cases) {
     SetUp();
     fill_cache();
-    ctx_->key_cache.use_count.fill(c.base_count);
-    for (auto [slot, count] : c.counts) ctx_->key_cache.use_count[slot - 1] = count;
-    ctx_->key_cache.last_used = c.last_used;
-    const Word count_before = ctx_->key_cache.use_count[c.victim - 1];
+    ctx_->storage.key_cache.use_count.fill(c.base_count);
+    for (auto [slot, count] : c.counts) ctx_->storage.key_cache.use_count[slot - 1] = count;
+    ctx_->storage.key_cache.last_used = c.last_used;
+    const Word count_before = ctx_->storage.key_cache.use_count[c.victim - 1];
     Word kq = 0;
     BTGET(*ctx_, 30, kq);
     EXPECT_EQ(slot_of(kq), c.victim) << c.what;
-    EXPECT_EQ(ctx_->key_cache.node[c.victim - 1], 30) << c.what;
+    EXPECT_EQ(ctx_->storage.key_cache.node[c.victim - 1], 30) << c.what;
     // The slot keeps counting: its count is not reset for the new node.
-    EXPECT_EQ(ctx_->key_cache.use_count[c.victim - 1], count_before + 1) << c.what;
+    EXPECT_EQ(ctx_->storage.key_cache.use_count[c.victim - 1], count_before + 1) << c.what;
     TearDown();
   }
 }
@@ -156,7 +156,7 @@ TEST_F(KeyIndex, ReuseLevelsTheCountsSoTheFirstOtherSlotGoes) {
   Word kq = 0;
   BTGET(*ctx_, 2, kq);  // slot 1 used last, count 2
   REUSE(*ctx_);
-  for (int slot = 1; slot <= 20; ++slot) EXPECT_EQ(ctx_->key_cache.use_count[slot - 1], 0);
+  for (int slot = 1; slot <= 20; ++slot) EXPECT_EQ(ctx_->storage.key_cache.use_count[slot - 1], 0);
   BTGET(*ctx_, 30, kq);
   EXPECT_EQ(slot_of(kq), 2);
 }
@@ -174,11 +174,11 @@ TEST_F(KeyIndex, AChangedVictimIsWrittenBeforeItsSlotIsReused) {
   EXPECT_EQ(node_on_disk(2)[0], 1234);
 
   // An unchanged victim is not written: a failing disk goes unnoticed.
-  ctx_->direct_units.find(kKeyUnit)->faults.failing_writes = 1;
+  ctx_->storage.direct_units.find(kKeyUnit)->faults.failing_writes = 1;
   REUSE(*ctx_);
   BTGET(*ctx_, 4, kq);  // a cached node: nothing written
   BTGET(*ctx_, 2, kq);  // evicts slot 1 (node 30, unchanged), reads node 2 back
-  EXPECT_EQ(ctx_->storage_status, 0);
+  EXPECT_EQ(ctx_->storage.status, 0);
   EXPECT_EQ(key_entry(*ctx_, kq, 1)[0], 1234);
 }
 
@@ -190,62 +190,62 @@ TEST_F(KeyIndex, AVictimThatCannotBeWrittenStaysCachedWhileAnUnchangedSlotWillDo
   BTPUT(*ctx_, 2);
   BTGET(*ctx_, 5, kq);
   REUSE(*ctx_);  // slot 1 (node 2, changed) is the first victim
-  ctx_->direct_units.find(kKeyUnit)->faults.failing_writes = 1;
+  ctx_->storage.direct_units.find(kKeyUnit)->faults.failing_writes = 1;
   BTGET(*ctx_, 30, kq);
-  EXPECT_GT(ctx_->storage_status, 2300);
+  EXPECT_GT(ctx_->storage.status, 2300);
   EXPECT_EQ(slot_of(kq), 2);
-  EXPECT_EQ(ctx_->key_cache.node[0], 2);
-  EXPECT_EQ(ctx_->key_cache.changed[0], 1);
+  EXPECT_EQ(ctx_->storage.key_cache.node[0], 2);
+  EXPECT_EQ(ctx_->storage.key_cache.changed[0], 1);
   // It reaches the file with the next write-back.
-  ctx_->storage_status = 0;
+  ctx_->storage.status = 0;
   write_changed_key_nodes(*ctx_);
-  EXPECT_EQ(ctx_->storage_status, 0);
+  EXPECT_EQ(ctx_->storage.status, 0);
   EXPECT_EQ(node_on_disk(2)[0], 99);
 }
 
 TEST_F(KeyIndex, RecordsThatAreNoNodesAndUnreadableNodesNeverReachTheFile) {
-  ctx_->key_file.next_node = 5;
+  ctx_->storage.key_file.next_node = 5;
   write_node(3, 55);
   const std::uintmax_t records = file_records();
   for (Word bad : {Word{0}, Word{1}, Word{-4}, Word{100000}}) {
-    ctx_->storage_status = 0;
+    ctx_->storage.status = 0;
     Word kq = 0;
     BTGET(*ctx_, bad, kq);
-    EXPECT_EQ(ctx_->storage_status, 2300 + kIosBadRequest) << bad;
+    EXPECT_EQ(ctx_->storage.status, 2300 + kIosBadRequest) << bad;
     const std::span<Word> entry = key_entry(*ctx_, kq, 1);
     ASSERT_FALSE(entry.empty());
     EXPECT_EQ(entry[0], 0) << bad;
-    ctx_->storage_status = 0;
+    ctx_->storage.status = 0;
     BTPUT(*ctx_, bad);
-    EXPECT_EQ(ctx_->storage_status, 1004) << bad;
+    EXPECT_EQ(ctx_->storage.status, 1004) << bad;
   }
   write_changed_key_nodes(*ctx_);
   EXPECT_EQ(file_records(), records);
   EXPECT_EQ(node_on_disk(1)[0], 0);
 
   // A read error leaves the record on disk as it was; the next read gets it.
-  ctx_->storage_status = 0;
-  ctx_->direct_units.find(kKeyUnit)->faults.failing_reads = 1;
+  ctx_->storage.status = 0;
+  ctx_->storage.direct_units.find(kKeyUnit)->faults.failing_reads = 1;
   Word kq = 0;
   BTGET(*ctx_, 3, kq);
-  EXPECT_GT(ctx_->storage_status, 2300);
+  EXPECT_GT(ctx_->storage.status, 2300);
   EXPECT_EQ(key_entry(*ctx_, kq, 1)[0], 0);
   EXPECT_EQ(node_on_disk(3)[0], 55);
   BTGET(*ctx_, 3, kq);
   EXPECT_EQ(key_entry(*ctx_, kq, 1)[0], 55);
 
   // No node record is left once the next one could not be named by a cell.
-  ctx_->storage_status = 0;
-  ctx_->key_file.next_node = 100000;
+  ctx_->storage.status = 0;
+  ctx_->storage.key_file.next_node = 100000;
   Word root = -1;
   BTINIT(*ctx_, root);
   EXPECT_EQ(root, 0);
-  EXPECT_EQ(ctx_->key_file.next_node, 100000);
-  EXPECT_EQ(ctx_->storage_status, 2300 + kIosBadRequest);
+  EXPECT_EQ(ctx_->storage.key_file.next_node, 100000);
+  EXPECT_EQ(ctx_->storage.status, 2300 + kIosBadRequest);
 }
 
 TEST_F(KeyIndex, BtmoveCopiesEntriesInTheDirectionOfItsSign) {
-  ctx_->key_file.next_node = 3;
+  ctx_->storage.key_file.next_node = 3;
   Word kq = 0;
   BTGET(*ctx_, 2, kq);
   for (int e = 1; e <= 4; ++e) key_entry(*ctx_, kq, e)[0] = e * 10;

@@ -78,7 +78,7 @@ TEST_F(RecordIo, ShortWriteReplacesTheWholeRecord) {
 TEST_F(RecordIo, RecordZeroWritesRecordsInTurnCountedFromTheOpen) {
   open_unit("SEQ");
   for (Word value : {11, 12, 13}) ASSERT_EQ(write(0, {value}), 0);
-  EXPECT_EQ(ctx->unit_write_count.count[kUnit - kFirstDirectUnit], 3);
+  EXPECT_EQ(ctx->storage.unit_write_count.count[kUnit - kFirstDirectUnit], 3);
   // An explicit record number counts too.
   ASSERT_EQ(write(7, {17}), 0);
   ASSERT_EQ(write(0, {15}), 0);
@@ -112,7 +112,7 @@ TEST_F(RecordIo, AFileThatEndsEarlyFailsToReadItsLastRecord) {
 TEST_F(RecordIo, FailingWritesAndAFullDiskAreStatusesAndChangeNothing) {
   open_unit("FULL");
   ASSERT_EQ(write(1, {1, 2, 3, 4}), 0);
-  DirectUnit* unit = ctx->direct_units.find(kUnit);
+  DirectUnit* unit = ctx->storage.direct_units.find(kUnit);
   unit->faults.failing_writes = 1;
   EXPECT_EQ(write(1, {5, 5, 5, 5}), EIO);
   EXPECT_EQ(write(1, {6, 6, 6, 6}), 0);  // only the next write failed
@@ -177,18 +177,18 @@ TEST_F(RecordIo, RequestsOutsideTheUnitAreRefused) {
 
 TEST_F(RecordIo, OpenCreatesPrivateFilesAndKeepsExistingContent) {
   open_unit("NEW");
-  EXPECT_TRUE(ctx->direct_units.find(kUnit)->created);
+  EXPECT_TRUE(ctx->storage.direct_units.find(kUnit)->created);
   struct stat info {};
   ASSERT_EQ(::stat((folder.path() / "NEW").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   ASSERT_EQ(write(1, {4, 3, 2, 1}), 0);
 
   open_unit("NEW", 36);
-  EXPECT_FALSE(ctx->direct_units.find(36)->created);
+  EXPECT_FALSE(ctx->storage.direct_units.find(36)->created);
   Word ios = -1;
   EXPECT_EQ(read(1, 4, ios, 36), (std::vector<Word>{4, 3, 2, 1}));
 
-  ctx->direct_units.find(37)->faults.failing_opens = 1;
+  ctx->storage.direct_units.find(37)->faults.failing_opens = 1;
   RIOOPN(*ctx, make_name8("OTHER"), 37, kLenw, ios);
   EXPECT_EQ(ios, EACCES);
   EXPECT_FALSE(folder.exists("OTHER"));
@@ -208,7 +208,7 @@ TEST_F(RecordIo, DropfDeletesConnectedAndUnconnectedFilesAndIgnoresMissingOnes) 
   EXPECT_FALSE(folder.exists("GONE"));
   EXPECT_FALSE(folder.exists("LOOSE"));
   EXPECT_TRUE(folder.exists("KEPT"));
-  EXPECT_FALSE(ctx->direct_units.find(kUnit)->connected());
+  EXPECT_FALSE(ctx->storage.direct_units.find(kUnit)->connected());
   EXPECT_EQ(write(1, {1}), kIosBadRequest);
 }
 

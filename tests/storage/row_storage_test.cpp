@@ -47,26 +47,26 @@ std::unique_ptr<Context> context_with_new_data_file(const fs::path& folder) {
   BLKDEF(*ctx, 1, kWordsPerRecord, 1);
   RIOOUT(*ctx, kDataUnit, 1, block_words(*ctx, 1), kWordsPerRecord, ios);
   EXPECT_EQ(ios, 0);
-  ctx->data_file.fill_record = 1;
-  ctx->data_file.next_free_word = 20;
-  ctx->data_file.slot_record = {1, 0, 0};
+  ctx->storage.data_file.fill_record = 1;
+  ctx->storage.data_file.next_free_word = 20;
+  ctx->storage.data_file.slot_record = {1, 0, 0};
   return ctx;
 }
 
 // Writes back the changed slots and reconnects the DataFile in a new context,
 // as closing and reopening the database does.
 std::unique_ptr<Context> reopen(std::unique_ptr<Context> ctx, const fs::path& folder) {
-  const DataFileState kept = ctx->data_file;
+  const DataFileState kept = ctx->storage.data_file;
   BLKCLN(*ctx);
-  EXPECT_EQ(ctx->storage_status, 0);
+  EXPECT_EQ(ctx->storage.status, 0);
   RIOCLS(*ctx, kDataUnit);
   ctx.reset();
   auto fresh = std::make_unique<Context>(std::make_unique<StringConsole>(""), folder);
   Word ios = 0;
   RIOOPN(*fresh, kDataFileName, kDataUnit, kWordsPerRecord, ios);
   EXPECT_EQ(ios, 0);
-  fresh->data_file.fill_record = kept.fill_record;
-  fresh->data_file.next_free_word = kept.next_free_word;
+  fresh->storage.data_file.fill_record = kept.fill_record;
+  fresh->storage.data_file.next_free_word = kept.next_free_word;
   return fresh;
 }
 
@@ -94,12 +94,12 @@ std::vector<WalkedRow> walk(Context& ctx, Word first) {
   std::vector<WalkedRow> rows;
   Word id = first;
   while (id > 0 && id % kPackedPairRadix != 0) {
-    ctx.scan.current_row_id = id;
+    ctx.storage.scan.current_row_id = id;
     Word kq = 0, length = 0;
     GETDAT(ctx, 1, id, kq, length);
     if (id < 0) break;
     const std::span<const Word> words = row_words(ctx, kq, length);
-    rows.push_back({ctx.scan.current_row_id, {words.begin(), words.end()}});
+    rows.push_back({ctx.storage.scan.current_row_id, {words.begin(), words.end()}});
     if (rows.size() > 100000) break;  // a broken chain must not hang the test
   }
   return rows;
@@ -108,7 +108,8 @@ std::vector<WalkedRow> walk(Context& ctx, Word first) {
 // The word at WORD of record RECORD, as the slots or the file hold it.
 Word stored_word(Context& ctx, Word record, Word word) {
   for (int slot = 1; slot <= 3; ++slot) {
-    if (ctx.data_file.slot_record[slot - 1] == record) return block_words(ctx, slot)[word - 1];
+    if (ctx.storage.data_file.slot_record[slot - 1] == record)
+      return block_words(ctx, slot)[word - 1];
   }
   std::vector<Word> buffer(kWordsPerRecord);
   Word ios = 0;
@@ -125,17 +126,17 @@ TEST(RowStorage, RowIdsFollowTheFillRecordAndANewRecordStartsAtWordOne) {
   EXPECT_EQ(add_row(*ctx, last, row_of(200, 3)), 2500001);
   // 30 + 992 + 1 = 1023: the row ends on word 1023 of record 1.
   EXPECT_EQ(add_row(*ctx, last, row_of(300, 992)), 3000001);
-  EXPECT_EQ(ctx->data_file.next_free_word, 1024);
+  EXPECT_EQ(ctx->storage.data_file.next_free_word, 1024);
   // Two words (link and length) no longer fit: record 2 is started and exists
   // on disk at once.
   EXPECT_EQ(add_row(*ctx, last, row_of(400, 0)), 100002);
   EXPECT_EQ(fs::file_size(folder.path() / "ROWS2"), 2u * kWordsPerRecord * 4);
   EXPECT_EQ(add_row(*ctx, last, row_of(500, 1020)), 300002);
   EXPECT_EQ(add_row(*ctx, last, row_of(600, 1)), 100003);
-  EXPECT_EQ(ctx->data_file.fill_record, 3);
-  EXPECT_EQ(ctx->data_file.next_free_word, 4);
-  EXPECT_EQ(ctx->db.changed, 1);
-  EXPECT_EQ(ctx->storage_status, 0);
+  EXPECT_EQ(ctx->storage.data_file.fill_record, 3);
+  EXPECT_EQ(ctx->storage.data_file.next_free_word, 4);
+  EXPECT_EQ(ctx->storage.db.changed, 1);
+  EXPECT_EQ(ctx->storage.status, 0);
 
   const std::vector<WalkedRow> expected{{2000001, row_of(100, 3)},   {2500001, row_of(200, 3)},
                                         {3000001, row_of(300, 992)}, {100002, {}},
@@ -164,7 +165,7 @@ TEST(RowStorage, DeletedRowsArePassedOverWhereverTheyStand) {
   DELDAT(*ctx, 1, ids[5]);  // last
   EXPECT_EQ(stored_word(*ctx, 1, 20), -ids[1]);
   EXPECT_EQ(stored_word(*ctx, 1, 5 * 4 + 20), kDeletedLastRowLink);
-  EXPECT_EQ(ctx->storage_status, 0);
+  EXPECT_EQ(ctx->storage.status, 0);
 
   // The current RowId of the scan names the row actually returned.
   const std::vector<WalkedRow> live{{ids[1], row_of(20, 2)}, {ids[4], row_of(50, 2)}};
@@ -207,15 +208,15 @@ TEST(RowStorage, PutdatReplacesOnlyARowOfTheSameLength) {
   const Word second = add_row(*ctx, last, row_of(9, 2));
 
   PUTDAT(*ctx, 1, first, row_of(70, 5), 5);
-  EXPECT_EQ(ctx->storage_status, 0);
+  EXPECT_EQ(ctx->storage.status, 0);
   for (Word length : {4, 6}) {
-    ctx->storage_status = 0;
+    ctx->storage.status = 0;
     PUTDAT(*ctx, 1, first, row_of(500, 6), length);
-    EXPECT_EQ(ctx->storage_status, 1002) << length;
+    EXPECT_EQ(ctx->storage.status, 1002) << length;
   }
   const std::vector<WalkedRow> expected{{first, row_of(70, 5)}, {second, row_of(9, 2)}};
   EXPECT_EQ(walk(*ctx, first), expected);
-  ctx->storage_status = 0;
+  ctx->storage.status = 0;
   ctx = reopen(std::move(ctx), folder.path());
   EXPECT_EQ(walk(*ctx, first), expected);
 }
@@ -224,23 +225,23 @@ TEST(RowStorage, NoRowIsStoredInARecordThatARowIdCannotName) {
   ScratchFolder folder;
   auto ctx = context_with_new_data_file(folder.path());
   // The file has grown to record 99998, nearly full.
-  ctx->data_file.fill_record = 99998;
-  ctx->data_file.next_free_word = 1000;
+  ctx->storage.data_file.fill_record = 99998;
+  ctx->storage.data_file.next_free_word = 1000;
   Word last = 0;
   EXPECT_EQ(add_row(*ctx, last, row_of(1, 100)), 199999);
   EXPECT_EQ(add_row(*ctx, last, row_of(2, 900)), 10399999);
-  ASSERT_EQ(ctx->storage_status, 0);
+  ASSERT_EQ(ctx->storage.status, 0);
 
   Word id = last;
   ADDDAT(*ctx, 1, id, row_of(3, 200), 200);
-  EXPECT_EQ(ctx->storage_status, kRecordLimitStatus);
+  EXPECT_EQ(ctx->storage.status, kRecordLimitStatus);
   EXPECT_EQ(id, last);
-  EXPECT_EQ(ctx->data_file.fill_record, 99999);
-  EXPECT_EQ(ctx->data_file.next_free_word, 1005);
+  EXPECT_EQ(ctx->storage.data_file.fill_record, 99999);
+  EXPECT_EQ(ctx->storage.data_file.next_free_word, 1005);
   EXPECT_EQ(stored_word(*ctx, 99999, 103), 0);  // the tail was not relinked
 
   // A row that still fits in record 99999 is stored.
-  ctx->storage_status = 0;
+  ctx->storage.status = 0;
   EXPECT_EQ(add_row(*ctx, last, row_of(4, 10)), 100599999);
   EXPECT_EQ(walk(*ctx, 199999),
             (std::vector<WalkedRow>{
@@ -252,7 +253,7 @@ TEST(RowStorage, RowIdsAndLengthsThatNameNoRowAreRefused) {
   auto ctx = context_with_new_data_file(folder.path());
   Word last = 0;
   const Word first = add_row(*ctx, last, row_of(1, 3));
-  const DataFileState before = ctx->data_file;
+  const DataFileState before = ctx->storage.data_file;
 
   struct Case {
     const char* what;
@@ -264,12 +265,12 @@ TEST(RowStorage, RowIdsAndLengthsThatNameNoRowAreRefused) {
        {Case{"negative length", first, -1, 5}, Case{"too long", first, 1023, 1023},
         Case{"data shorter than L", first, 6, 5}, Case{"tail beyond the file", 2000005, 1, 1},
         Case{"tail word beyond the record", 102500001, 1, 1}}) {
-    ctx->storage_status = 0;
+    ctx->storage.status = 0;
     Word id = c.tail;
     ADDDAT(*ctx, 1, id, std::vector<Word>(c.data_words, 7), c.length);
-    EXPECT_EQ(ctx->storage_status, 1002) << c.what;
+    EXPECT_EQ(ctx->storage.status, 1002) << c.what;
     EXPECT_EQ(id, c.tail) << c.what;
-    EXPECT_EQ(ctx->data_file.next_free_word, before.next_free_word) << c.what;
+    EXPECT_EQ(ctx->storage.data_file.next_free_word, before.next_free_word) << c.what;
   }
 
   // GETDAT of an ID that names no row reads nothing.
@@ -280,10 +281,10 @@ TEST(RowStorage, RowIdsAndLengthsThatNameNoRowAreRefused) {
     EXPECT_EQ(length, 0) << bad;
     EXPECT_GE(kq, 1) << bad;
   }
-  ctx->storage_status = 0;
+  ctx->storage.status = 0;
   DELDAT(*ctx, 1, 2000009);
   PUTDAT(*ctx, 1, 0, row_of(1, 3), 3);
-  EXPECT_EQ(ctx->storage_status, 1002);
+  EXPECT_EQ(ctx->storage.status, 1002);
   EXPECT_EQ(walk(*ctx, first), (std::vector<WalkedRow>{{first, row_of(1, 3)}}));
 }
 
@@ -314,23 +315,23 @@ TEST(RowStorage, DamagedLinksAndLengthsStayInsideTheRecord) {
   GETDAT(*ctx, 1, id, kq, length);
   EXPECT_EQ(kq + length - 1, BLKLOC(*ctx, 1) - 1 + kWordsPerRecord);
   // PUTDAT cannot write past it either.
-  ctx->storage_status = 0;
+  ctx->storage.status = 0;
   PUTDAT(*ctx, 1, third, std::vector<Word>(5000, 1), 5000);
-  EXPECT_EQ(ctx->storage_status, 1002);
+  EXPECT_EQ(ctx->storage.status, 1002);
   record[30] = -4;
   id = third;
   GETDAT(*ctx, 1, id, kq, length);
   EXPECT_EQ(length, 0);
 
   // A fill word that cannot be right sends the next row to a fresh record.
-  ctx->data_file.next_free_word = 3;
+  ctx->storage.data_file.next_free_word = 3;
   EXPECT_EQ(add_row(*ctx, last, row_of(4, 3)), 100002);
 }
 
 // Whether the words KQ .. KQ+L-1 lie inside the block of one record slot.
 bool inside_one_slot(Context& ctx, Word kq, Word length) {
   for (int slot = 1; slot <= 3; ++slot) {
-    const Word start = ctx.block_directory.start[slot - 1];
+    const Word start = ctx.storage.block_directory.start[slot - 1];
     if (start != 0 && kq >= start && kq + length <= start + block_size(ctx, slot)) return true;
   }
   return false;
@@ -366,9 +367,9 @@ TEST(RowStorage, WalksOverRecordsOfRandomWordsEndAndStayInBounds) {
     RIOOUT(*ctx, kDataUnit, record, words, kWordsPerRecord, ios);
     ASSERT_EQ(ios, 0);
   }
-  ctx->data_file.slot_record = {0, 0, 0};
-  ctx->data_file.fill_record = 3;
-  ctx->data_file.next_free_word = 1000;
+  ctx->storage.data_file.slot_record = {0, 0, 0};
+  ctx->storage.data_file.fill_record = 3;
+  ctx->storage.data_file.next_free_word = 1000;
   for (Word record = 1; record <= 3; ++record) {
     for (Word word = 1; word <= kWordsPerRecord; ++word) {
       Word id = word * kPackedPairRadix + record;
@@ -412,7 +413,7 @@ TEST(RowStorage, SlotsAreSharedAndEvictedRecordsWrittenFirst) {
   add_row(*ctx, last_b, row_of(5, 900));
   GETDAT(*ctx, 2, next_a, kq, length);
   EXPECT_EQ(row_words(*ctx, kq, length)[0], 2);
-  EXPECT_EQ(ctx->storage_status, 0);
+  EXPECT_EQ(ctx->storage.status, 0);
 
   ctx = reopen(std::move(ctx), folder.path());
   EXPECT_EQ(walk(*ctx, first_a).size(), 3u);
@@ -425,28 +426,28 @@ TEST(RowStorage, IoFailuresAreStatusesAndLoseNothingInMemory) {
   auto ctx = context_with_new_data_file(folder.path());
   Word last = 0;
   const Word first = add_row(*ctx, last, row_of(1, 1000));
-  DirectUnit* unit = ctx->direct_units.find(kDataUnit);
+  DirectUnit* unit = ctx->storage.direct_units.find(kDataUnit);
   ASSERT_NE(unit, nullptr);
 
   // The changed record 1 cannot be written when slot 1 is needed for record 2.
   unit->faults.failing_writes = 1;
   Word id = last;
   ADDDAT(*ctx, 1, id, row_of(2, 1000), 1000);
-  EXPECT_GT(ctx->storage_status, 2200);
+  EXPECT_GT(ctx->storage.status, 2200);
   EXPECT_EQ(id, last);
-  EXPECT_EQ(ctx->data_file.slot_record[0], 1);
-  EXPECT_EQ(ctx->data_file.slot_changed[0], 1);
+  EXPECT_EQ(ctx->storage.data_file.slot_record[0], 1);
+  EXPECT_EQ(ctx->storage.data_file.slot_changed[0], 1);
 
   // Once the disk works again the same append goes through.
-  ctx->storage_status = 0;
+  ctx->storage.status = 0;
   const Word second = add_row(*ctx, last, row_of(2, 1000));
-  EXPECT_EQ(ctx->storage_status, 0);
+  EXPECT_EQ(ctx->storage.status, 0);
 
   // A failed read is a status and an ended walk.
   ctx = reopen(std::move(ctx), folder.path());
-  ctx->direct_units.find(kDataUnit)->faults.failing_reads = 1;
+  ctx->storage.direct_units.find(kDataUnit)->faults.failing_reads = 1;
   EXPECT_EQ(walk(*ctx, first), std::vector<WalkedRow>{});
-  EXPECT_GT(ctx->storage_status, 2200);
+  EXPECT_GT(ctx->storage.status, 2200);
   EXPECT_EQ(walk(*ctx, first),
             (std::vector<WalkedRow>{{first, row_of(1, 1000)}, {second, row_of(2, 1000)}}));
 }
@@ -483,9 +484,9 @@ std::unique_ptr<Context> open_database(const fs::path& folder, const char* name,
   auto ctx = std::make_unique<Context>(std::make_unique<StringConsole>(""), folder);
   ctx->platform.fixed_now = DateTime{2026, 12, 12, 10, 30, 0};
   ZLOPEN(*ctx, make_name8(name));
-  EXPECT_EQ(ctx->storage_status, expected);
-  ctx->db.open = 1;
-  ctx->storage_status = 0;
+  EXPECT_EQ(ctx->storage.status, expected);
+  ctx->storage.db.open = 1;
+  ctx->storage.status = 0;
   return ctx;
 }
 
@@ -511,15 +512,15 @@ TEST(RowStorage, RowsAndKeyNodesSurviveClosingAndReopeningTheDatabase) {
   key_entry(*ctx, kq, 1)[0] = 42;
   key_entry(*ctx, kq, 2)[0] = kKeyEndWord;
   BTPUT(*ctx, root);
-  ASSERT_EQ(ctx->storage_status, 0);
-  const DataFileState before = ctx->data_file;
+  ASSERT_EQ(ctx->storage.status, 0);
+  const DataFileState before = ctx->storage.data_file;
   ZLCLOS(*ctx);
-  ASSERT_EQ(ctx->storage_status, 0);
+  ASSERT_EQ(ctx->storage.status, 0);
   ctx.reset();
 
   ctx = open_database(folder.path(), "TRIP", 0);
-  EXPECT_EQ(ctx->data_file.fill_record, before.fill_record);
-  EXPECT_EQ(ctx->data_file.next_free_word, before.next_free_word);
+  EXPECT_EQ(ctx->storage.data_file.fill_record, before.fill_record);
+  EXPECT_EQ(ctx->storage.data_file.next_free_word, before.next_free_word);
   EXPECT_EQ(walk(*ctx, ids_a[0]), (std::vector<WalkedRow>{{ids_a[0], row_of(7, 300)},
                                                           {ids_a[1], row_of(1000, 300)},
                                                           {ids_a[3], row_of(3000, 300)}}));
@@ -527,7 +528,7 @@ TEST(RowStorage, RowsAndKeyNodesSurviveClosingAndReopeningTheDatabase) {
   BTGET(*ctx, root, kq);
   EXPECT_EQ(key_entry(*ctx, kq, 1)[0], 42);
   EXPECT_EQ(key_entry(*ctx, kq, 2)[0], kKeyEndWord);
-  EXPECT_EQ(ctx->key_file.next_node, root + 1);
+  EXPECT_EQ(ctx->storage.key_file.next_node, root + 1);
 
   // Appending after the reopen goes on where the file left off.
   EXPECT_EQ(add_row(*ctx, last_a, row_of(9, 300)), 61100002);

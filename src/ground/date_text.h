@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "lexer/packed_text.h"
+#include "ground/packed_text.h"
 
 namespace zel {
 

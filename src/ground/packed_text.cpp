@@ -1,4 +1,4 @@
-#include "lexer/packed_text.h"
+#include "ground/packed_text.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "query/row_search.h"
+#include "access/row_search.h"
 
 #include <algorithm>
 #include <bit>
@@ -301,18 +301,19 @@ bool row_lies_in_buffer(const FetchedRow& row) {
 bool names_stored_row(const Context& ctx, Word id) {
   const Word record = lo_of(id);
   const Word word = hi_of(id);
-  return record >= 1 && record <= ctx.data_file.fill_record && word >= 1 && word <= kWordsPerRecord;
+  return record >= 1 && record <= ctx.storage.data_file.fill_record && word >= 1 &&
+         word <= kWordsPerRecord;
 }
 
 // Reads the row at ID through SLOT; false when nothing usable was read.
 bool read_row(Context& ctx, Word slot, Word& id, FetchedRow& row) {
   row = FetchedRow{};
   GETDAT(ctx, slot, id, row.index, row.length);
-  return ctx.storage_status == 0 && row_lies_in_buffer(row);
+  return ctx.storage.status == 0 && row_lies_in_buffer(row);
 }
 
 bool fetch_sequential(Context& ctx, Word slot, FetchedRow& row) {
-  ScanState& scan = ctx.scan;
+  ScanState& scan = ctx.storage.scan;
   if (scan.next_row_id <= 0 || lo_of(scan.next_row_id) == 0) return false;
   if (!names_stored_row(ctx, scan.next_row_id)) return false;
   scan.current_row_id = scan.next_row_id;
@@ -333,11 +334,11 @@ bool key_lookups_available() {
 // MOTSCN: the next RowId of the occurrence list (0 when it is exhausted).
 void next_occurrence(Context& ctx, Word& row_id) {
   row_id = 0;
-  ctx.scan.occurrence_position = 0;
+  ctx.storage.scan.occurrence_position = 0;
 }
 
 bool fetch_key_occurrence(Context& ctx, Word slot, FetchedRow& row) {
-  ScanState& scan = ctx.scan;
+  ScanState& scan = ctx.storage.scan;
   Word row_id = 0;
   while (row_id == 0) {
     if (scan.occurrence_position == 0) return false;
@@ -350,8 +351,8 @@ bool fetch_key_occurrence(Context& ctx, Word slot, FetchedRow& row) {
 }
 
 bool start_key_search(Context& ctx, Word slot, FetchedRow& row) {
-  ScanState& scan = ctx.scan;
-  if (!key_lookups_available() || ctx.conditions.search_key <= 0) {
+  ScanState& scan = ctx.storage.scan;
+  if (!key_lookups_available() || ctx.access.conditions.search_key <= 0) {
     scan.search_mode = kSearchSequential;
     return fetch_sequential(ctx, slot, row);
   }
@@ -365,7 +366,7 @@ bool start_key_search(Context& ctx, Word slot, FetchedRow& row) {
 }
 
 bool fetch_candidate(Context& ctx, Word slot, FetchedRow& row) {
-  switch (ctx.scan.search_mode) {
+  switch (ctx.storage.scan.search_mode) {
     case kSearchSequential:
       return fetch_sequential(ctx, slot, row);
     case kSearchKeyUnderWay:
@@ -376,14 +377,14 @@ bool fetch_candidate(Context& ctx, Word slot, FetchedRow& row) {
 }
 
 std::span<const Word> buffer_words(const Context& ctx, const FetchedRow& row) {
-  return std::span<const Word>(ctx.block_buffer.words).subspan(row.index - 1, row.length);
+  return std::span<const Word>(ctx.storage.block_buffer.words).subspan(row.index - 1, row.length);
 }
 
 // The next row that passes the conditions and the limits; false at the end
 // of the search.
 bool find_next_row(Context& ctx, Word slot, FetchedRow& row) {
-  const ConditionTable& table = ctx.conditions;
-  ScanState& scan = ctx.scan;
+  const ConditionTable& table = ctx.access.conditions;
+  ScanState& scan = ctx.storage.scan;
   while (true) {
     if (!fetch_candidate(ctx, slot, row)) return false;
     ++scan.rows_examined;
@@ -397,20 +398,21 @@ bool find_next_row(Context& ctx, Word slot, FetchedRow& row) {
 }
 
 void end_search(Context& ctx) {
-  ctx.scan.search_mode = kSearchSequential;
+  ctx.storage.scan.search_mode = kSearchSequential;
   // A storage fault stays visible to the caller (and the record reader).
-  if (ctx.storage_status <= 0) ctx.storage_status = kNoMoreRows;
+  if (ctx.storage.status <= 0) ctx.storage.status = kNoMoreRows;
 }
 
 }  // namespace
 
 bool row_satisfies_conditions(const Context& ctx, std::span<const Word> row) {
-  const ConditionTable& table = ctx.conditions;
+  const ConditionTable& table = ctx.access.conditions;
   const Tolerance tolerance = current_tolerance(ctx);
   const int count = std::min<Word>(table.condition_count, kMaxConditions);
   bool result = true;
   for (int condition = 1; condition <= count; ++condition) {
-    const bool holds = evaluate_condition(tolerance, table, condition, row, ctx.scan.rows_examined);
+    const bool holds =
+        evaluate_condition(tolerance, table, condition, row, ctx.storage.scan.rows_examined);
     const bool joined_by_or = condition > 1 && table.connector[condition - 1] == kConnectorOr;
     result = joined_by_or ? (result || holds) : (result && holds);
   }
@@ -418,11 +420,11 @@ bool row_satisfies_conditions(const Context& ctx, std::span<const Word> row) {
 }
 
 Tolerance current_tolerance(const Context& ctx) {
-  return Tolerance{ctx.db.tolerance, ctx.db.percent_tolerance != 0};
+  return Tolerance{ctx.storage.db.tolerance, ctx.storage.db.percent_tolerance != 0};
 }
 
 void ZLLOOK(Context& ctx, std::span<Word> row, Word slot, Word want_index, Word& length) {
-  ctx.storage_status = 0;
+  ctx.storage.status = 0;
   FetchedRow found;
   if (!find_next_row(ctx, slot, found)) {
     end_search(ctx);

@@ -1,10 +1,10 @@
-#include "schema/command_text.h"
+#include "services/command_text.h"
 
 #include <cstdio>
 
 #include "context.h"
 #include "lexer/item_access.h"
-#include "session/messages.h"
+#include "services/messages.h"
 
 namespace zel {
 

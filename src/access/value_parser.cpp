@@ -1,4 +1,4 @@
-#include "schema/value_parser.h"
+#include "access/value_parser.h"
 
 #include <array>
 #include <bit>
@@ -6,9 +6,9 @@
 
 #include "context.h"
 #include "lexer/item_access.h"
-#include "schema/command_text.h"
 #include "schema/element_list.h"
-#include "session/messages.h"
+#include "services/command_text.h"
+#include "services/messages.h"
 #include "storage/attribute_table.h"
 
 namespace zel {

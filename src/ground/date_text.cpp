@@ -1,4 +1,4 @@
-#include "session/date_time.h"
+#include "ground/date_text.h"
 
 #include <cstdio>
 

@@ -1,13 +1,11 @@
-// The records of retrieval: the row search cursor (ScanState, row_search.h),
-// the compiled WHERE clause (ConditionTable, condition_table.h) and the
-// report layout with the WIDTH and LINES settings.
+// The records of report output: the layout of the report being written
+// (SelectLayout) with the WIDTH and LINES settings, which SPOUT and every
+// command that writes a report share.
 #pragma once
 
 #include <array>
 
-#include "lexer/packed_text.h"
-#include "query/condition_table.h"
-#include "query/row_search.h"
+#include "ground/packed_text.h"
 
 namespace zel {
 
@@ -39,6 +37,10 @@ struct SelectLayout {
   std::array<Word, kMaxColumns> variable_length{};
   // LineWritten: 1 when the last SPOUT wrote a line.
   Word line_written = 0;
+};
+
+struct ReportState {
+  SelectLayout layout;
 };
 
 }  // namespace zel

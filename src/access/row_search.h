@@ -16,37 +16,11 @@
 
 #include <span>
 
-#include "lexer/packed_text.h"
+#include "ground/packed_text.h"
 
 namespace zel {
 
 struct Context;
-
-// The state of the current search (8 words). LOCREL resets it for a scan
-// from the relation's first row; WHERE may then set search_mode to 2.
-struct ScanState {
-  // Rows fetched and tested so far; the row number ROWS conditions compare.
-  Word rows_examined = 0;
-  // Rows delivered so far; compared with the row limit.
-  Word rows_returned = 0;
-  // RowId of the row being examined (set before each fetch); commands that
-  // replace or delete the row just delivered use it.
-  Word current_row_id = 0;
-  // RowId of the next row to fetch.
-  Word next_row_id = 0;
-  // 0 sequential, 1 rows from the sort file, 2 key search requested, 3 key
-  // search under way.
-  Word search_mode = 0;
-  // Where MOTSCN finds the next row with the same key value; 0 = none.
-  Word occurrence_position = 0;
-  Word spare7 = make_word("-0- ");  // holds the null marker, never searched
-  Word spare8 = 0;
-};
-
-inline constexpr Word kSearchSequential = 0;
-inline constexpr Word kSearchFromSortFile = 1;
-inline constexpr Word kSearchKeyRequested = 2;
-inline constexpr Word kSearchKeyUnderWay = 3;
 
 // Status ZLLOOK leaves when no further row qualifies.
 inline constexpr Word kNoMoreRows = -1;

@@ -1,4 +1,4 @@
-#include "session/program_end.h"
+#include "services/program_end.h"
 
 namespace zel {
 

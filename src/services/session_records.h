@@ -3,15 +3,15 @@
 // at start-up by ZLCONS / ZLCON2 and never changed afterwards.
 //
 // Each table is an array in its fixed order; the enums below name the
-// entries, so a caller writes ctx.keywords[Keyword::Select] and never counts
+// entries, so a caller writes ctx.session.keywords[Keyword::Select] and never counts
 // positions. Keywords longer than 8 characters are held cut to 8; callers
 // match them with EQKEYW and the full length (TOLERANC with 9).
 #pragma once
 
 #include <array>
 
+#include "ground/packed_text.h"
 #include "io/units.h"
-#include "lexer/packed_text.h"
 
 namespace zel {
 
@@ -123,5 +123,14 @@ struct KeywordTable : ConstantTable<Name8, Keyword> {};
 struct ConstantNames : ConstantTable<Name8, ConstantName> {};
 struct ShortWords : ConstantTable<Word, ShortWord> {};
 struct TypeWords : ConstantTable<Word, TypeWord> {};
+
+// The session's own state: the units in use and the constant vocabulary.
+struct SessionState {
+  SessionUnits units;
+  KeywordTable keywords;
+  ConstantNames constant_names;
+  ShortWords short_words;
+  TypeWords type_words;
+};
 
 }  // namespace zel

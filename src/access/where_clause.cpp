@@ -1,4 +1,4 @@
-#include "query/where_clause.h"
+#include "access/where_clause.h"
 
 #include <algorithm>
 #include <bit>
@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <string>
 
+#include "access/condition_table.h"
+#include "access/row_search.h"
+#include "access/value_parser.h"
 #include "context.h"
 #include "lexer/item_access.h"
-#include "query/condition_table.h"
-#include "query/row_search.h"
-#include "schema/value_parser.h"
-#include "session/messages.h"
+#include "services/messages.h"
 #include "storage/attribute_table.h"
 #include "storage/relation_table.h"
 
@@ -57,12 +57,12 @@ Word packed_pair(Word hi, Word lo) {
 // current item is AND or OR), or at a LIMIT item (the current item).
 enum class ConditionEnd { kEndOfClause, kConnector, kLimit };
 
-// One compilation of a WHERE clause into ctx.conditions. Every step that
+// One compilation of a WHERE clause into ctx.access.conditions. Every step that
 // finds a fault writes its message and returns false.
 class WhereCompiler {
  public:
   WhereCompiler(Context& ctx, Word& item)
-      : ctx_(ctx), table_(ctx.conditions), item_(item), item_count_(LXITEM(ctx)) {}
+      : ctx_(ctx), table_(ctx.access.conditions), item_(item), item_count_(LXITEM(ctx)) {}
 
   bool compile();
 
@@ -169,14 +169,14 @@ bool WhereCompiler::compile_rows_head(int n) {
   if (!read_operator(n, item_ + 1)) return false;
   const Word op = table_.op[n - 1];
   if (op == kOpNe || op == kOpGt || op == kOpGe) {
-    table_.row_bound = ctx_.current_relation.row_count;
+    table_.row_bound = ctx_.storage.current_relation.row_count;
   }
   return true;
 }
 
 bool WhereCompiler::find_attribute(int item, CurrentAttribute& attribute) {
   const Name8 name = item_name8(ctx_, item);
-  const Name8& relation = ctx_.current_relation.name;
+  const Name8& relation = ctx_.storage.current_relation.name;
   // A blank name would find any attribute: only a text item names one.
   bool found =
       LXID(ctx_, item) == kTypeText && name != Name8{} && LOCATT(ctx_, name, relation) == 0;
@@ -189,7 +189,7 @@ bool WhereCompiler::find_attribute(int item, CurrentAttribute& attribute) {
     WARN(ctx_, kAttributeNotInRelation, name, relation);
     return false;
   }
-  attribute = ctx_.current_attribute;
+  attribute = ctx_.storage.current_attribute;
   return true;
 }
 
@@ -239,7 +239,7 @@ void WhereCompiler::enter_shape(Word shape) {
 }
 
 bool WhereCompiler::compile_min_max(int n, Word which, ConditionEnd& end) {
-  const CurrentAttribute attribute = ctx_.current_attribute;
+  const CurrentAttribute attribute = ctx_.storage.current_attribute;
   if (attribute.type != kTypeInteger && attribute.type != kTypeRealValue &&
       attribute.type != kTypeDouble) {
     return fail(" -ERROR- " + word_text(attribute.type) +
@@ -258,14 +258,14 @@ bool WhereCompiler::compile_min_max(int n, Word which, ConditionEnd& end) {
   table_.value_start[n - 1] = next_pool_;
   std::array<Word, 2> extreme{};
   MINMAX(ctx_, extreme, which);
-  const Word minmax_status = ctx_.storage_status;
+  const Word minmax_status = ctx_.storage.status;
   table_.row_limit = saved_limit;
   table_.condition_count = saved_count;
   // The search starts afresh after the scan for the extreme value.
-  const Name8 relation = ctx_.current_relation.name;
+  const Name8 relation = ctx_.storage.current_relation.name;
   LOCREL(ctx_, relation);
   if (minmax_status != 0) {
-    if (minmax_status > kStorageFaultThreshold) ctx_.storage_status = minmax_status;
+    if (minmax_status > kStorageFaultThreshold) ctx_.storage.status = minmax_status;
     return fail(" -ERROR- MIN/MAX NOT AVAILABLE FOR NULL ATTRIBUTES");
   }
   std::copy_n(extreme.begin(), words, table_.value_pool.begin() + (next_pool_ - 1));
@@ -340,7 +340,7 @@ bool WhereCompiler::compile_parsed_value(int n) {
     ++item_;
     return true;
   }
-  const CurrentAttribute attribute = ctx_.current_attribute;
+  const CurrentAttribute attribute = ctx_.storage.current_attribute;
   const Word length_word = table_.length_word[n - 1];
   Word words = length_word % kPackedPairRadix;
   Word hi = length_word / kPackedPairRadix;
@@ -359,7 +359,7 @@ bool WhereCompiler::compile_parsed_value(int n) {
 
 bool WhereCompiler::compile_attribute_pair(int n, ConditionEnd& end) {
   const Word first_length = table_.length_word[n - 1];
-  const Word first_type = ctx_.current_attribute.type;
+  const Word first_type = ctx_.storage.current_attribute.type;
   CurrentAttribute second;
   if (!find_attribute(item_ + 2, second)) return false;
   table_.value_start[n - 1] = second.column;
@@ -414,7 +414,7 @@ void WhereCompiler::complete_clause() {
   if (n >= 1 && n <= kMaxConditions && table_.connector[n - 1] == kConnectorAnd &&
       table_.op[n - 1] == kOpEq && table_.column[n - 1] != 0 && table_.value_count[n - 1] == 1) {
     table_.search_key = key_of_condition_[n - 1];
-    if (table_.search_key != 0) ctx_.scan.search_mode = kSearchKeyRequested;
+    if (table_.search_key != 0) ctx_.storage.scan.search_mode = kSearchKeyRequested;
   }
 }
 
@@ -434,15 +434,15 @@ T moved_by_tolerance(Word op, T value, T t, bool percent) {
 }  // namespace
 
 void WHERE(Context& ctx, Word& item) {
-  ConditionTable& table = ctx.conditions;
-  ctx.scan.search_mode = kSearchSequential;
+  ConditionTable& table = ctx.access.conditions;
+  ctx.storage.scan.search_mode = kSearchSequential;
   table.search_key = 0;
   table.row_bound = 0;
   table.row_limit = kNoRowLimit;
   if (LXITEM(ctx) - item < 2) {
     write_message(ctx, " -ERROR- WHERE CLAUSE TOO SHORT");
     table.row_bound = kNoRowLimit;
-    ctx.storage_status = kWhereFault;
+    ctx.storage.status = kWhereFault;
     return;
   }
   table.column.fill(0);
@@ -451,7 +451,7 @@ void WHERE(Context& ctx, Word& item) {
   table.value_start.fill(0);
   table.value_count.fill(0);
   table.shape_start.fill(0);
-  ctx.storage_status = 0;
+  ctx.storage.status = 0;
   table.condition_count = 1;
   table.connector[0] = kConnectorAnd;
 
@@ -460,7 +460,7 @@ void WHERE(Context& ctx, Word& item) {
     write_message(
         ctx, "         ERROR DETECTED ON BOOLEAN CONDITION" + two_columns(table.condition_count));
     // A storage fault stays visible to the record reader.
-    if (ctx.storage_status <= kStorageFaultThreshold) ctx.storage_status = kWhereFault;
+    if (ctx.storage.status <= kStorageFaultThreshold) ctx.storage.status = kWhereFault;
     return;
   }
   if (table.row_bound == 0) table.row_bound = kNoRowLimit;
@@ -468,7 +468,7 @@ void WHERE(Context& ctx, Word& item) {
 }
 
 void MINMAX(Context& ctx, std::span<Word> result, Word which) {
-  const CurrentAttribute attribute = ctx.current_attribute;
+  const CurrentAttribute attribute = ctx.storage.current_attribute;
   const Word type = element_type_of(attribute.type);
   const int words = type == kTypeDouble ? 2 : 1;
   const bool want_max = which == kMaxWord;
@@ -478,8 +478,9 @@ void MINMAX(Context& ctx, std::span<Word> result, Word which) {
     Word index = 0;
     Word length = 0;
     ZLLOOK(ctx, index, 1, length);
-    if (ctx.storage_status != 0) break;
-    const auto row = std::span<const Word>(ctx.block_buffer.words).subspan(index - 1, length);
+    if (ctx.storage.status != 0) break;
+    const auto row =
+        std::span<const Word>(ctx.storage.block_buffer.words).subspan(index - 1, length);
     const RowValue value = locate_row_value(row, attribute.column, attribute.length);
     if (!value.present || static_cast<int>(value.words.size()) < words ||
         value.words[0] == kNullValue) {
@@ -504,18 +505,18 @@ void MINMAX(Context& ctx, std::span<Word> result, Word which) {
     }
   }
   std::copy_n(best.begin(), std::min<std::size_t>(2, result.size()), result.begin());
-  if (ctx.storage_status > kStorageFaultThreshold) return;
-  ctx.storage_status = found ? 0 : kNoMinMaxValue;
+  if (ctx.storage.status > kStorageFaultThreshold) return;
+  ctx.storage.status = found ? 0 : kNoMinMaxValue;
 }
 
 void WHETOL(Context& ctx) {
   const Tolerance tolerance = current_tolerance(ctx);
   if (tolerance.t == 0.0f) return;
-  ConditionTable& table = ctx.conditions;
+  ConditionTable& table = ctx.access.conditions;
   const int count = std::clamp<Word>(table.condition_count, 0, kMaxConditions);
   // An exact key lookup cannot serve a tolerant comparison.
   if (count != 0 && is_real_or_double(table.base_type[count - 1])) {
-    ctx.scan.search_mode = kSearchSequential;
+    ctx.storage.scan.search_mode = kSearchSequential;
   }
   for (int condition = 1; condition <= count; ++condition) {
     const Word type = table.base_type[condition - 1];

@@ -1,4 +1,4 @@
-#include "query/output_lines.h"
+#include "services/output_lines.h"
 
 #include <algorithm>
 #include <array>
@@ -31,18 +31,18 @@ std::string_view physical_line(std::span<const Word> words,
 }  // namespace
 
 void SPOUT(Context& ctx, std::span<const Word> line, int nchars) {
-  ctx.select_layout.line_written = 1;
+  ctx.report.layout.line_written = 1;
   int words = nchars >= 1 ? (nchars - 1) / kCharsPerWord + 1 : 0;
   words = std::min<int>(words, static_cast<int>(line.size()));
   while (words > 0 && line[words - 1] == kBlankWord) --words;
   if (words == 0) {
-    ctx.select_layout.line_written = 0;
+    ctx.report.layout.line_written = 0;
     return;
   }
   std::array<char, kPhysicalLineWords * kCharsPerWord> chars;
   for (int first = 0; first < words; first += kPhysicalLineWords) {
     const int count = std::min(kPhysicalLineWords, words - first);
-    write_unit_line(ctx.platform, ctx.units.report_unit,
+    write_unit_line(ctx.platform, ctx.session.units.report_unit,
                     physical_line(line.subspan(first, count), chars));
   }
 }

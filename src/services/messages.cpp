@@ -1,4 +1,4 @@
-#include "session/messages.h"
+#include "services/messages.h"
 
 #include <string>
 #include <vector>
@@ -19,7 +19,7 @@ std::string name_field(const Name8& name, int width) {
 }  // namespace
 
 void write_message(Context& ctx, std::string_view line) {
-  write_unit_line(ctx.platform, ctx.units.message_unit, line);
+  write_unit_line(ctx.platform, ctx.session.units.message_unit, line);
 }
 
 void write_empty_message_line(Context& ctx) {
@@ -27,7 +27,7 @@ void write_empty_message_line(Context& ctx) {
 }
 
 void write_report(Context& ctx, std::string_view line) {
-  write_unit_line(ctx.platform, ctx.units.report_unit, line);
+  write_unit_line(ctx.platform, ctx.session.units.report_unit, line);
 }
 
 std::string integer_field(Word value, int width) {

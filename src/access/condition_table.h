@@ -37,7 +37,7 @@
 
 #include <array>
 
-#include "lexer/packed_text.h"
+#include "ground/packed_text.h"
 
 namespace zel {
 

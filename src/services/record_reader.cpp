@@ -1,4 +1,4 @@
-#include "session/record_reader.h"
+#include "services/record_reader.h"
 
 #include <array>
 #include <string>
@@ -7,9 +7,9 @@
 #include "lexer/item_access.h"
 #include "lexer/record_scanner.h"
 #include "lexer/set_options.h"
+#include "services/messages.h"
+#include "services/program_end.h"
 #include "session/dispatcher.h"
-#include "session/messages.h"
-#include "session/program_end.h"
 #include "session/session_commands.h"
 #include "session/unbuilt_commands.h"
 #include "storage/database_files.h"
@@ -29,15 +29,15 @@ constexpr int kInputFileNameChars = 7;
 }
 
 void stop_on_storage_fault(Context& ctx) {
-  if (ctx.storage_status <= kStorageFaultThreshold) return;
+  if (ctx.storage.status <= kStorageFaultThreshold) return;
   write_empty_message_line(ctx);
-  write_message(ctx, " SYSTEM ERROR" + integer_field(ctx.storage_status, 5));
+  write_message(ctx, " SYSTEM ERROR" + integer_field(ctx.storage.status, 5));
   write_empty_message_line(ctx);
   close_and_end_program(ctx, kStorageFaultExitStatus);
 }
 
 bool current_record_is_end_of_file(const Context& ctx) {
-  return ctx.items.item_count >= 1 && ctx.items.types[0] == kTypeEof;
+  return ctx.lexer.items.item_count >= 1 && ctx.lexer.items.types[0] == kTypeEof;
 }
 
 // The help context: the first 3 characters of item 1, blank-padded.
@@ -48,7 +48,7 @@ Word help_context_of_current_record(const Context& ctx) {
 }
 
 bool matches(const Context& ctx, Keyword keyword, int full_length) {
-  return EQKEYW(ctx, 1, ctx.keywords[keyword], full_length);
+  return EQKEYW(ctx, 1, ctx.session.keywords[keyword], full_length);
 }
 
 bool text_where_present(const Context& ctx, int item) {
@@ -56,7 +56,7 @@ bool text_where_present(const Context& ctx, int item) {
 }
 
 void set_echo(Context& ctx, bool on) {
-  ctx.units.echo_at_start = on ? 1 : 0;
+  ctx.session.units.echo_at_start = on ? 1 : 0;
   LXSET(ctx, make_word("ECHO"), make_word(on ? "ON" : "OFF"));
 }
 
@@ -68,7 +68,7 @@ void switch_unit(Context& ctx, const Name8& terminal_name, void (*select)(Contex
     return;
   }
   Name8 name = terminal_name;
-  if (!EQKEYW(ctx, 2, ctx.keywords[Keyword::Terminal], 8)) {
+  if (!EQKEYW(ctx, 2, ctx.session.keywords[Keyword::Terminal], 8)) {
     name = Name8{};
     LXSREC(ctx, 2, 1, kInputFileNameChars, name.w, 1);
   }
@@ -82,7 +82,7 @@ bool handle_control_record(Context& ctx, Word saved_help_context) {
   if (matches(ctx, Keyword::Help, 4)) {
     if (!text_where_present(ctx, 2) || !text_where_present(ctx, 3)) return false;
     // Help is about the record before HELP.
-    ctx.db.help_context = saved_help_context;
+    ctx.storage.db.help_context = saved_help_context;
     ZLHELP(ctx);
     return true;
   }
@@ -119,7 +119,7 @@ void LODREC(Context& ctx) {
   stop_on_storage_fault(ctx);
   int ends_of_file = 0;
   for (;;) {
-    if (ctx.units.echo_at_start != 0 && !generation_pending(ctx)) write_report(ctx, " ");
+    if (ctx.session.units.echo_at_start != 0 && !generation_pending(ctx)) write_report(ctx, " ");
     if (ends_of_file > kMaxEndsOfFile) {
       write_message(ctx, " -WARNING- END-OF-FILE ENCOUNTERED ON \"INPUT\"");
       write_message(ctx, std::string(11, ' ') + "THE DATABASE FILES ARE LOCAL");
@@ -129,12 +129,12 @@ void LODREC(Context& ctx) {
     LXLREC(ctx);
     if (current_record_is_end_of_file(ctx)) {
       ++ends_of_file;
-      if (ctx.units.batch != 0) close_and_end_program(ctx);
-      if (ctx.units.input_is_terminal == 0) SETIN(ctx, kTerminalInputName);
+      if (ctx.session.units.batch != 0) close_and_end_program(ctx);
+      if (ctx.session.units.input_is_terminal == 0) SETIN(ctx, kTerminalInputName);
       continue;
     }
-    const Word saved_help_context = ctx.db.help_context;
-    ctx.db.help_context = help_context_of_current_record(ctx);
+    const Word saved_help_context = ctx.storage.db.help_context;
+    ctx.storage.db.help_context = help_context_of_current_record(ctx);
     if (!handle_control_record(ctx, saved_help_context)) return;
   }
 }

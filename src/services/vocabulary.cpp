@@ -1,4 +1,4 @@
-#include "session/vocabulary.h"
+#include "services/vocabulary.h"
 
 #include <string_view>
 
@@ -192,14 +192,14 @@ void fill_words(Table& table, const std::string_view (&texts)[N]) {
 }  // namespace
 
 void ZLCONS(Context& ctx) {
-  fill_names(ctx.constant_names, kConstantNameTexts);
-  fill_words(ctx.short_words, kShortWordTexts);
+  fill_names(ctx.session.constant_names, kConstantNameTexts);
+  fill_words(ctx.session.short_words, kShortWordTexts);
   ZLCON2(ctx);
 }
 
 void ZLCON2(Context& ctx) {
-  fill_names(ctx.keywords, kKeywordTexts);
-  fill_words(ctx.type_words, kTypeWordTexts);
+  fill_names(ctx.session.keywords, kKeywordTexts);
+  fill_words(ctx.session.type_words, kTypeWordTexts);
 }
 
 }  // namespace zel
