@@ -30,15 +30,15 @@ struct ScratchDatabase {
   }
   // A database BENCH with RELATIONS relations R0..Rn, written and reopened.
   void create(int relations) {
-    ZLOPEN(*ctx, make_name8("BENCH"));
+    ZLOPEN(ctx->storage, ctx->platform, make_name8("BENCH"));
     ctx->storage.db.open = 1;
     for (int number = 0; number < relations; ++number) {
       ctx->storage.current_relation = CurrentRelation{};
       ctx->storage.current_relation.name = make_name8("R" + std::to_string(number));
-      RELADD(*ctx);
+      RELADD(ctx->storage);
     }
     ctx->storage.db.changed = 1;
-    ZLOPEN(*ctx, make_name8("BENCH"));
+    ZLOPEN(ctx->storage, ctx->platform, make_name8("BENCH"));
   }
 
   std::filesystem::path folder;
@@ -50,7 +50,7 @@ void BM_LocateLastOfManyRelations(benchmark::State& state) {
   const int relations = static_cast<int>(state.range(0));
   db.create(relations);
   const Name8 last = make_name8("R" + std::to_string(relations - 1));
-  for (auto _ : state) benchmark::DoNotOptimize(LOCREL(*db.ctx, last));
+  for (auto _ : state) benchmark::DoNotOptimize(LOCREL(db.ctx->storage, last));
   state.SetItemsProcessed(state.iterations() * relations);
 }
 BENCHMARK(BM_LocateLastOfManyRelations)->Arg(73)->Arg(730);
@@ -59,9 +59,9 @@ void BM_OpenChangeClose(benchmark::State& state) {
   ScratchDatabase db;
   db.create(10);
   for (auto _ : state) {
-    ZLOPEN(*db.ctx, make_name8("BENCH"));
+    ZLOPEN(db.ctx->storage, db.ctx->platform, make_name8("BENCH"));
     db.ctx->storage.db.changed = 1;
-    ZLCLOS(*db.ctx);
+    ZLCLOS(db.ctx->storage, db.ctx->platform);
   }
 }
 BENCHMARK(BM_OpenChangeClose);

@@ -54,9 +54,11 @@ struct ScratchDatabase {
     fs::create_directories(folder);
     ctx = std::make_unique<zel::Context>(std::make_unique<zel::StringConsole>(""), folder);
     Word ios = 0;
-    zel::RIOOPN(*ctx, zel::make_name8("BENCH2"), zel::kDataUnit, zel::kWordsPerRecord, ios);
-    zel::BLKDEF(*ctx, 1, zel::kWordsPerRecord, 1);
-    zel::RIOOUT(*ctx, zel::kDataUnit, 1, zel::block_words(*ctx, 1), zel::kWordsPerRecord, ios);
+    zel::RIOOPN(ctx->storage, ctx->platform, zel::make_name8("BENCH2"), zel::kDataUnit,
+                zel::kWordsPerRecord, ios);
+    zel::BLKDEF(ctx->storage, 1, zel::kWordsPerRecord, 1);
+    zel::RIOOUT(ctx->storage, zel::kDataUnit, 1, zel::block_words(ctx->storage, 1),
+                zel::kWordsPerRecord, ios);
     ctx->storage.data_file.slot_record = {1, 0, 0};
   }
   ~ScratchDatabase() {
@@ -72,7 +74,7 @@ Word append_rows(zel::Context& ctx, long rows) {
   Word first = 0;
   for (long k = 0; k < rows; ++k) {
     row[0] = static_cast<Word>(k);
-    zel::ADDDAT(ctx, 1, last, row, kRowWords);
+    zel::ADDDAT(ctx.storage, 1, last, row, kRowWords);
     if (first == 0) first = last;
   }
   return first;
@@ -85,7 +87,7 @@ long walk_rows(zel::Context& ctx, Word first) {
   Word sum = 0;
   while (id > 0) {
     Word kq = 0, length = 0;
-    zel::GETDAT(ctx, 1, id, kq, length);
+    zel::GETDAT(ctx.storage, 1, id, kq, length);
     if (id < 0) break;
     sum += ctx.storage.block_buffer.words[static_cast<std::size_t>(kq - 1)];
     ++rows;
@@ -111,7 +113,7 @@ void BM_AppendRows(benchmark::State& state) {
     auto db = std::make_unique<ScratchDatabase>();
     state.ResumeTiming();
     append_rows(*db->ctx, rows);
-    zel::BLKCLN(*db->ctx);  // the last changed record reaches the file
+    zel::BLKCLN(db->ctx->storage);  // the last changed record reaches the file
     state.PauseTiming();
     if (db->ctx->storage.status != 0) state.SkipWithError("row storage failed");
     db.reset();
@@ -124,7 +126,7 @@ void BM_WalkRows(benchmark::State& state) {
   const long rows = state.range(0);
   ScratchDatabase db;
   const Word first = append_rows(*db.ctx, rows);
-  zel::BLKCLN(*db.ctx);
+  zel::BLKCLN(db.ctx->storage);
   const double rss_before = current_rss_kib();
   for (auto _ : state) {
     if (walk_rows(*db.ctx, first) != rows) state.SkipWithError("walk lost rows");

@@ -308,7 +308,7 @@ bool names_stored_row(const Context& ctx, Word id) {
 // Reads the row at ID through SLOT; false when nothing usable was read.
 bool read_row(Context& ctx, Word slot, Word& id, FetchedRow& row) {
   row = FetchedRow{};
-  GETDAT(ctx, slot, id, row.index, row.length);
+  GETDAT(ctx.storage, slot, id, row.index, row.length);
   return ctx.storage.status == 0 && row_lies_in_buffer(row);
 }
 

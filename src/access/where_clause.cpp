@@ -179,10 +179,10 @@ bool WhereCompiler::find_attribute(int item, CurrentAttribute& attribute) {
   const Name8& relation = ctx_.storage.current_relation.name;
   // A blank name would find any attribute: only a text item names one.
   bool found =
-      LXID(ctx_, item) == kTypeText && name != Name8{} && LOCATT(ctx_, name, relation) == 0;
+      LXID(ctx_, item) == kTypeText && name != Name8{} && LOCATT(ctx_.storage, name, relation) == 0;
   if (found) {
     Word status = 0;
-    ATTGET(ctx_, status);
+    ATTGET(ctx_.storage, status);
     found = status == 0;
   }
   if (!found) {
@@ -263,7 +263,7 @@ bool WhereCompiler::compile_min_max(int n, Word which, ConditionEnd& end) {
   table_.condition_count = saved_count;
   // The search starts afresh after the scan for the extreme value.
   const Name8 relation = ctx_.storage.current_relation.name;
-  LOCREL(ctx_, relation);
+  LOCREL(ctx_.storage, relation);
   if (minmax_status != 0) {
     if (minmax_status > kStorageFaultThreshold) ctx_.storage.status = minmax_status;
     return fail(" -ERROR- MIN/MAX NOT AVAILABLE FOR NULL ATTRIBUTES");

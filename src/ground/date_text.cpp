@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "context.h"
-
 namespace zel {
 
 namespace {
@@ -15,24 +13,22 @@ int two_digits(int value) {
 
 }  // namespace
 
-void ZLDATE(const Context& ctx, std::array<Word, 2>& date) {
-  const DateTime now = ctx.platform.now();
+void ZLDATE(const DateTime& now, std::array<Word, 2>& date) {
   char text[16];
   std::snprintf(text, sizeof text, "%02d/%02d/%02d", two_digits(now.year), two_digits(now.month),
                 two_digits(now.day));
   pack_text(text, date);
 }
 
-void SYSTIM(const Context& ctx, std::array<Word, 2>& time) {
-  const DateTime now = ctx.platform.now();
+void SYSTIM(const DateTime& now, std::array<Word, 2>& time) {
   char text[16];
   std::snprintf(text, sizeof text, "%02d:%02d:%02d", two_digits(now.hour), two_digits(now.minute),
                 two_digits(now.second));
   pack_text(text, time);
 }
 
-void ZLTIME(const Context& ctx, std::array<Word, 2>& time) {
-  SYSTIM(ctx, time);
+void ZLTIME(const DateTime& now, std::array<Word, 2>& time) {
+  SYSTIM(now, time);
   set_char_at(time, 3, '.');
   set_char_at(time, 6, '.');
 }

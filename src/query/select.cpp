@@ -125,17 +125,17 @@ bool check_shape(const Context& ctx, QueryCommand command, CommandShape& shape) 
 // The catalogue.
 
 bool fetch_attribute_by_name(Context& ctx, const Name8& name) {
-  if (LOCATT(ctx, name, ctx.storage.current_relation.name) != 0) return false;
+  if (LOCATT(ctx.storage, name, ctx.storage.current_relation.name) != 0) return false;
   Word status = 0;
-  ATTGET(ctx, status);
+  ATTGET(ctx.storage, status);
   return status == 0;
 }
 
 bool fetch_attribute_by_number(Context& ctx, Word number) {
-  if (LOCATT(ctx, Name8{}, ctx.storage.current_relation.name) != 0) return false;
+  if (LOCATT(ctx.storage, Name8{}, ctx.storage.current_relation.name) != 0) return false;
   Word status = 0;
   for (Word k = 1; k <= number; ++k) {
-    ATTGET(ctx, status);
+    ATTGET(ctx.storage, status);
     if (status != 0) return false;
   }
   return true;
@@ -301,10 +301,11 @@ struct ListParser {
   }
 
   ListOutcome parse_all_attributes() {
-    if (LOCATT(ctx, Name8{}, ctx.storage.current_relation.name) != 0) return ListOutcome::kEnd;
+    if (LOCATT(ctx.storage, Name8{}, ctx.storage.current_relation.name) != 0)
+      return ListOutcome::kEnd;
     for (;;) {
       Word status = 0;
-      ATTGET(ctx, status);
+      ATTGET(ctx.storage, status);
       if (status != 0) return ListOutcome::kEnd;
       const CurrentAttribute attribute = ctx.storage.current_attribute;
       if (ListOutcome outcome = count_column(); outcome != ListOutcome::kGoOn) return outcome;
@@ -553,11 +554,11 @@ void run_compute(Context& ctx) {
 // QUERY: one command.
 
 bool open_relation(Context& ctx, const Name8& relation) {
-  if (LOCREL(ctx, relation) != 0) {
+  if (LOCREL(ctx.storage, relation) != 0) {
     WARN(ctx, 1, relation);
     return false;
   }
-  if (LOCPRM(ctx, relation, 1) != 0) {
+  if (LOCPRM(ctx.storage, relation, 1) != 0) {
     WARN(ctx, 9, relation);
     return false;
   }

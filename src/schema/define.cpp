@@ -172,9 +172,9 @@ bool read_attribute_definition(Context& ctx, ElementDefinition& definition) {
 
 // The stored definition of an attribute NAME of any relation.
 bool find_stored_definition(Context& ctx, const Name8& name, ElementDefinition& definition) {
-  if (LOCATT(ctx, name, Name8{}) != 0) return false;
+  if (LOCATT(ctx.storage, name, Name8{}) != 0) return false;
   Word status = 0;
-  ATTGET(ctx, status);
+  ATTGET(ctx.storage, status);
   if (status != 0) return false;
   definition.name = name;
   definition.type = ctx.storage.current_attribute.type;
@@ -233,7 +233,7 @@ enum class DefineEnd { kAtEnd, kFaultLimit, kAbandoned };
 
 class DefineRun {
  public:
-  explicit DefineRun(Context& ctx) : ctx_(ctx) { ZLDATE(ctx, today_); }
+  explicit DefineRun(Context& ctx) : ctx_(ctx) { ZLDATE(ctx.platform.now(), today_); }
 
   DefineEnd run() {
     if (auto end = open_database()) return *end;
@@ -259,7 +259,7 @@ class DefineRun {
     if (!database_opened_) return;
     ctx_.storage.db.open = 1;
     ctx_.storage.db.changed = 1;
-    ZLOPEN(ctx_, database_name_);
+    ZLOPEN(ctx_.storage, ctx_.platform, database_name_);
     if (ctx_.storage.status != 0) WARN(ctx_, ctx_.storage.status, database_name_);
   }
 
@@ -287,15 +287,15 @@ class DefineRun {
         continue;
       }
       database_name_ = item_name8(ctx_, 2);
-      ZLDBLK(ctx_, database_name_);
+      ZLDBLK(ctx_.storage, database_name_);
       if (ctx_.storage.status != 0) {
         WARN(ctx_, ctx_.storage.status, database_name_);
         return DefineEnd::kAbandoned;
       }
       Word access = 0;
-      ZLDBGT(ctx_, database_name_, access);
+      ZLDBGT(ctx_.storage, database_name_, access);
       if (access != 0) continue;
-      ZLOPEN(ctx_, database_name_);
+      ZLOPEN(ctx_.storage, ctx_.platform, database_name_);
       if (ctx_.storage.status != 0 && ctx_.storage.status != kStatusNewDatabase) {
         WARN(ctx_, ctx_.storage.status, database_name_);
         return DefineEnd::kAbandoned;
@@ -405,7 +405,7 @@ void CSC(Context& ctx) {
   write_empty_line(ctx);
   run.finish(run.run());
   LXSET(ctx, kPromptOption, kCommandPrompt);
-  BLKCLR(ctx, kElementListBlock);
+  BLKCLR(ctx.storage, kElementListBlock);
 }
 
 void LODELE(Context& ctx, ElementList& elements, Word& error_count) {
@@ -454,7 +454,7 @@ void LODREL(Context& ctx, const ElementList& elements, Word& error_count,
       ++error_count;
       continue;
     }
-    if (LOCREL(ctx, item_name8(ctx, 1)) == 0) {
+    if (LOCREL(ctx.storage, item_name8(ctx, 1)) == 0) {
       error_line(ctx, "DUPLICATE RELATION NAME ENCOUNTERED");
       ++error_count;
       continue;
@@ -490,7 +490,7 @@ void CHKATT(Context& ctx, std::span<const Word> element_list, Word element_count
     return;
   }
 
-  ATTNEW(ctx, relation, attribute_count);
+  ATTNEW(ctx.storage, relation, attribute_count);
   CurrentRelation& entry = ctx.storage.current_relation;
   entry = CurrentRelation{};
   entry.name = relation;
@@ -499,7 +499,7 @@ void CHKATT(Context& ctx, std::span<const Word> element_list, Word element_count
   entry.modify_password = ctx.storage.system_constants.no_password;
   entry.row_length = static_cast<Word>(row_length);
   entry.attribute_count = attribute_count;
-  RELADD(ctx);
+  RELADD(ctx.storage);
 
   Word column = 1;
   for (int index = 0; index < attribute_count; ++index) {
@@ -515,8 +515,8 @@ void CHKATT(Context& ctx, std::span<const Word> element_list, Word element_count
     attribute.key = definition.key;
     column += words_in_row(definition.length);
     // Each key attribute of a relation has a tree of its own.
-    if (attribute.key != 0) BTINIT(ctx, attribute.key);
-    ATTADD(ctx);
+    if (attribute.key != 0) BTINIT(ctx.storage, attribute.key);
+    ATTADD(ctx.storage);
   }
 }
 
@@ -539,7 +539,7 @@ void LODPAS(Context& ctx, Word& error_count) {
     const Name8 relation = all ? Name8{} : item_name8(ctx, form->relation_item);
     // A blank name would find the first relation of any name.
     const bool named = all || (item_is_text(ctx, form->relation_item) && relation != Name8{});
-    if (!named || LOCREL(ctx, relation) != 0) {
+    if (!named || LOCREL(ctx.storage, relation) != 0) {
       if (!all) {
         WARN(ctx, kMsgNotARelation, relation);
         ++error_count;
@@ -553,13 +553,13 @@ void LODPAS(Context& ctx, Word& error_count) {
     }
     const Name8 password = item_name8(ctx, form->password_item);
     Word status = 0;
-    for (RELGET(ctx, status); status == 0; RELGET(ctx, status)) {
+    for (RELGET(ctx.storage, status); status == 0; RELGET(ctx.storage, status)) {
       if (form->read_password) {
         ctx.storage.current_relation.read_password = password;
       } else {
         ctx.storage.current_relation.modify_password = password;
       }
-      RELPUT(ctx);
+      RELPUT(ctx.storage);
       if (!all) break;
     }
   }

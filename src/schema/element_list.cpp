@@ -45,9 +45,9 @@ Word words_in_row(Word length) {
 bool ElementList::add(Context& ctx, const ElementDefinition& definition) {
   const Word new_count = count() + 1;
   ctx.storage.status = 0;
-  BLKCHG(ctx, kElementListBlock, kWordsPerElement, new_count);
+  BLKCHG(ctx.storage, kElementListBlock, kWordsPerElement, new_count);
   if (ctx.storage.status != 0) return false;
-  const Word start = BLKLOC(ctx, kElementListBlock);
+  const Word start = BLKLOC(ctx.storage, kElementListBlock);
   const std::size_t size = static_cast<std::size_t>(kWordsPerElement) * new_count;
   if (start == 0 || start - 1 + size > ctx.storage.block_buffer.words.size()) return false;
   words_.insert(words_.end(), {definition.name.w[0], definition.name.w[1], definition.type,

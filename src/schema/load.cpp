@@ -35,7 +35,7 @@ constexpr Word kModifyAccess = 2;
 
 // The row buffer as it lies in block 10 now; empty when the block is gone.
 std::span<Word> row_buffer(Context& ctx) {
-  const Word start = BLKLOC(ctx, kRowBufferBlock);
+  const Word start = BLKLOC(ctx.storage, kRowBufferBlock);
   if (start == 0 || start - 1 + kMaxRowWords > kBlockBufferWords) return {};
   return std::span<Word>(ctx.storage.block_buffer.words).subspan(start - 1, kMaxRowWords);
 }
@@ -62,13 +62,13 @@ void gather_layout(Context& ctx, RowLayout& layout) {
   layout = RowLayout{};
   layout.gathered = true;
   const CurrentRelation& relation = ctx.storage.current_relation;
-  layout.located = LOCATT(ctx, Name8{}, relation.name) == 0;
+  layout.located = LOCATT(ctx.storage, Name8{}, relation.name) == 0;
   if (!layout.located) return;
   // Every attribute takes at least one word of a row.
   const Word wanted = std::clamp(relation.attribute_count, Word{0}, kMaxRowWords);
   for (Word number = 1; number <= wanted; ++number) {
     Word status = 0;
-    ATTGET(ctx, status);
+    ATTGET(ctx.storage, status);
     if (status != 0) break;
     const CurrentAttribute& attribute = ctx.storage.current_attribute;
     layout.attributes.push_back({attribute.column, attribute.lo, attribute.hi, attribute.type});
@@ -137,12 +137,13 @@ RowOutcome load_row(Context& ctx, const RowLayout& layout, std::span<Word> row,
   // I/O failure): the relation entry then stays as it was, so its row count
   // and chain never name a row that is not there.
   Word new_row = relation.last_row;
-  ADDDAT(ctx, kRowSlot, new_row, std::span<const Word>(stored.data(), row_length), row_length);
+  ADDDAT(ctx.storage, kRowSlot, new_row, std::span<const Word>(stored.data(), row_length),
+         row_length);
   if (new_row == relation.last_row) return RowOutcome::kDropped;
   relation.last_row = new_row;
   relation.row_count += 1;
   if (relation.first_row == 0) relation.first_row = relation.last_row;
-  RELPUT(ctx);
+  RELPUT(ctx.storage);
   return RowOutcome::kStored;
 }
 
@@ -162,13 +163,13 @@ bool row_buffer_defined(const Context& ctx) {
 bool relation_and_buffer_in_place(Context& ctx, const Name8& relation_name, RowLayout& layout) {
   if (ctx.storage.relation_table.cursor == 0) {
     Word status = 1;
-    if (LOCREL(ctx, relation_name) == 0) RELGET(ctx, status);
+    if (LOCREL(ctx.storage, relation_name) == 0) RELGET(ctx.storage, status);
     if (status != 0) return false;
     layout.gathered = false;
   }
   if (!row_buffer_defined(ctx)) {
     ctx.storage.status = 0;
-    BLKDEF(ctx, kRowBufferBlock, 1, kMaxRowWords);
+    BLKDEF(ctx.storage, kRowBufferBlock, 1, kMaxRowWords);
     if (ctx.storage.status != 0) return false;
   }
   return true;
@@ -206,7 +207,7 @@ void LOADIT(Context& ctx) {
 }
 
 void DBLOAD(Context& ctx) {
-  ZLDBLK(ctx, ctx.storage.db.name);
+  ZLDBLK(ctx.storage, ctx.storage.db.name);
   const bool locked = ctx.storage.status == 0;
   if (!locked) WARN(ctx, ctx.storage.status, ctx.storage.db.name);
   if (locked) {
@@ -229,27 +230,27 @@ void DBLOAD(Context& ctx) {
     const Name8 name = item_name8(ctx, 2);
     // The relation's integrity rules are gathered here once rules exist.
     Word status = 1;
-    if (LOCREL(ctx, name) == 0) RELGET(ctx, status);
+    if (LOCREL(ctx.storage, name) == 0) RELGET(ctx.storage, status);
     if (status != 0) {
       WARN(ctx, kMsgNotARelation, name);
       LODREC(ctx);
       continue;
     }
-    if (LOCPRM(ctx, name, kModifyAccess) != 0) {
+    if (LOCPRM(ctx.storage, name, kModifyAccess) != 0) {
       WARN(ctx, kMsgUnauthorizedAccess, name);
       break;
     }
     ctx.storage.status = 0;
-    BLKDEF(ctx, kRowBufferBlock, 1, kMaxRowWords);
+    BLKDEF(ctx.storage, kRowBufferBlock, 1, kMaxRowWords);
     // Without a row buffer nothing can be loaded; the storage fault left in
     // StorageStatus ends the run at the next record read.
     if (ctx.storage.status != 0) break;
     LOADIT(ctx);
     std::array<Word, 2> today{};
-    ZLDATE(ctx, today);
+    ZLDATE(ctx.platform.now(), today);
     ctx.storage.current_relation.date = today;
-    RELPUT(ctx);
-    BLKCLR(ctx, kRowBufferBlock);
+    RELPUT(ctx.storage);
+    BLKCLR(ctx.storage, kRowBufferBlock);
   }
   write_message(ctx, " END -ZEL- DATA LOADING");
   LXSET(ctx, kPromptOption, kCommandPrompt);

@@ -24,7 +24,7 @@ constexpr int kStorageFaultExitStatus = 1;
 constexpr int kInputFileNameChars = 7;
 
 [[noreturn]] void close_and_end_program(Context& ctx, int exit_status = 0) {
-  ZLCLOS(ctx);
+  ZLCLOS(ctx.storage, ctx.platform);
   end_program(ctx, exit_status);
 }
 

@@ -31,13 +31,13 @@ constexpr Word kCodeUpdate = make_word("UPD");
 
 std::string date_text(const Context& ctx) {
   std::array<Word, 2> date{};
-  ZLDATE(ctx, date);
+  ZLDATE(ctx.platform.now(), date);
   return unpack_text(date, 8);
 }
 
 std::string time_text(const Context& ctx) {
   std::array<Word, 2> time{};
-  ZLTIME(ctx, time);
+  ZLTIME(ctx.platform.now(), time);
   return unpack_text(time, 8);
 }
 
@@ -73,7 +73,7 @@ void start_session(Context& ctx) {
 void end_of_run(Context& ctx) {
   if (ctx.session.units.batch == 0 && ctx.session.units.input_is_terminal != 0) {
     if (ctx.session.units.output_is_terminal == 0) SETOUT(ctx, kTerminalOutputName);
-    ZLDBPT(ctx);
+    ZLDBPT(ctx.storage);
   }
   write_message(ctx, " END ZEL EXECUTION" + std::string(25, ' ') + date_text(ctx) +
                          std::string(4, ' ') + time_text(ctx));
@@ -98,7 +98,7 @@ void run_menu_mode(Context& ctx, Word& code) {
     ctx.storage.db.activity = kActivityExit;
   } else if (code == kCodeQuit) {
     // Stops at once without the END line; what was changed is written back.
-    ZLCLOS(ctx);
+    ZLCLOS(ctx.storage, ctx.platform);
     end_program(ctx);
   } else if (code == kCodeCommand || code == kCodeQuery) {
     ctx.storage.db.activity = kActivityZel;
@@ -145,7 +145,7 @@ void ZLSTRT(Context& ctx) {
   ctx.storage.db.tolerance = 0.0f;
   ctx.storage.db.percent_tolerance = 0;
   ctx.storage.db.rule_checking = 1;
-  reset_storage(ctx);
+  reset_storage(ctx.storage);
 }
 
 int ZLMAIN(Context& ctx) {

@@ -76,21 +76,22 @@ void open_command(Context& ctx) {
     write_empty_message_line(ctx);
     return;
   }
-  ZLCLOS(ctx);
+  ZLCLOS(ctx.storage, ctx.platform);
   ctx.storage.db.name = item_name8(ctx, 2);
   Word access = 0;
-  ZLDBGT(ctx, ctx.storage.db.name, access);
+  ZLDBGT(ctx.storage, ctx.storage.db.name, access);
   if (access != 0) return;
-  ZLOPEN(ctx, ctx.storage.db.name);
+  ZLOPEN(ctx.storage, ctx.platform, ctx.storage.db.name);
   if (ctx.storage.status == 0) return;
   WARN(ctx, ctx.storage.status, ctx.storage.db.name);
   // A name without files is not a database: the files this open has just
   // created are removed again, so a mistyped name leaves nothing behind.
-  if (ctx.storage.status == kMsgNotALocalFile) drop_files_created_by_open(ctx);
+  if (ctx.storage.status == kMsgNotALocalFile)
+    drop_files_created_by_open(ctx.storage, ctx.platform);
 }
 
 void close_command(Context& ctx) {
-  ZLCLOS(ctx);
+  ZLCLOS(ctx.storage, ctx.platform);
 }
 
 void user_command(Context& ctx) {
@@ -139,7 +140,7 @@ void date_command(Context& ctx) {
   const int width = report_width_in_force(ctx);
   const std::span<Word> line = cleared_output_line(ctx, width);
   std::array<Word, 2> date{};
-  ZLDATE(ctx, date);
+  ZLDATE(ctx.platform.now(), date);
   STRMOV(date, 1, 8, line, width / 2 - 4);
   SPOUT(ctx, line, width);
 }
@@ -196,7 +197,7 @@ void menu_command(Context& ctx) {
     ctx.storage.db.activity = kActivityRead;
     return;
   }
-  ZLCLOS(ctx);
+  ZLCLOS(ctx.storage, ctx.platform);
 }
 
 void tolerance_command(Context& ctx) {
@@ -222,12 +223,12 @@ void nocheck_command(Context& ctx) {
 
 void exit_command(Context& ctx) {
   ctx.storage.db.activity = kActivityExit;
-  ZLCLOS(ctx);
+  ZLCLOS(ctx.storage, ctx.platform);
 }
 
 void define_command(Context& ctx) {
   ctx.storage.db.activity = kActivityDefine;
-  ZLCLOS(ctx);
+  ZLCLOS(ctx.storage, ctx.platform);
 }
 
 void load_command(Context& ctx) {

@@ -1,6 +1,6 @@
 #include "storage/attribute_table.h"
 
-#include "context.h"
+#include "storage/storage_state.h"
 
 namespace zel {
 
@@ -21,9 +21,9 @@ constexpr Word kModifyMode = 2;
 const Name8 kBlankName{};
 const Name8 kZeroName{{0, 0}};
 
-CatalogPageBuffer attribute_buffer(Context& ctx) {
-  return {ctx.storage.attribute_table.page, ctx.storage.attribute_table.page_changed,
-          ctx.storage.catalog_file.attribute_page, kAttributesPerPage};
+CatalogPageBuffer attribute_buffer(StorageState& storage) {
+  return {storage.attribute_table.page, storage.attribute_table.page_changed,
+          storage.catalog_file.attribute_page, kAttributesPerPage};
 }
 
 bool valid_index(Word index) {
@@ -43,9 +43,9 @@ void put_entry_name(AttributeTableState& table, Word index, int offset, const Na
   entry_word(table, index, offset + 1) = name.w[1];
 }
 
-void entry_to_current(Context& ctx, Word index) {
-  AttributeTableState& table = ctx.storage.attribute_table;
-  CurrentAttribute& current = ctx.storage.current_attribute;
+void entry_to_current(StorageState& storage, Word index) {
+  AttributeTableState& table = storage.attribute_table;
+  CurrentAttribute& current = storage.current_attribute;
   current.name = entry_name(table, index, kName);
   current.relation = entry_name(table, index, kRelation);
   current.column = entry_word(table, index, kColumn);
@@ -55,9 +55,9 @@ void entry_to_current(Context& ctx, Word index) {
   current.key = entry_word(table, index, kKey);
 }
 
-void current_to_entry(Context& ctx, Word index) {
-  AttributeTableState& table = ctx.storage.attribute_table;
-  const CurrentAttribute& current = ctx.storage.current_attribute;
+void current_to_entry(StorageState& storage, Word index) {
+  AttributeTableState& table = storage.attribute_table;
+  const CurrentAttribute& current = storage.current_attribute;
   put_entry_name(table, index, kName, current.name);
   put_entry_name(table, index, kRelation, current.relation);
   entry_word(table, index, kColumn) = current.column;
@@ -68,16 +68,15 @@ void current_to_entry(Context& ctx, Word index) {
 
 // Follows the page link of the current page; false at the end of the table
 // (or on a link that does not lead forward, in a damaged file).
-bool follow_page_link(Context& ctx, Word& index) {
-  const Word link = ctx.storage.attribute_table.page[0];
-  const Word current_page = ctx.storage.catalog_file.attribute_page;
+bool follow_page_link(StorageState& storage, Word& index) {
+  const Word link = storage.attribute_table.page[0];
+  const Word current_page = storage.catalog_file.attribute_page;
   if (link <= 0) return false;
   const Word next_page = (link - 1) / kAttributesPerPage + 1;
-  if (next_page <= current_page || next_page > ctx.storage.catalog_file.record_count + 1)
-    return false;
+  if (next_page <= current_page || next_page > storage.catalog_file.record_count + 1) return false;
   index = link;
-  ATTPAG(ctx, index);
-  return ctx.storage.catalog_file.attribute_page == next_page;
+  ATTPAG(storage, index);
+  return storage.catalog_file.attribute_page == next_page;
 }
 
 enum class Verdict { kSkip, kTake, kEnd };
@@ -85,11 +84,11 @@ enum class Verdict { kSkip, kTake, kEnd };
 // Walks the table from INDEX of the current page; the first entry that
 // VERDICT takes is returned (0: the table or the search ended).
 template <typename Judge>
-Word walk_attributes(Context& ctx, Word index, Judge verdict) {
-  if (ctx.storage.catalog_file.attribute_page == 0 || index < 1) return 0;
+Word walk_attributes(StorageState& storage, Word index, Judge verdict) {
+  if (storage.catalog_file.attribute_page == 0 || index < 1) return 0;
   while (true) {
     if (index > kAttributesPerPage) {
-      if (!follow_page_link(ctx, index)) return 0;
+      if (!follow_page_link(storage, index)) return 0;
       continue;
     }
     switch (verdict(index)) {
@@ -104,24 +103,24 @@ Word walk_attributes(Context& ctx, Word index, Judge verdict) {
   }
 }
 
-Word first_slot_index(Context& ctx) {
+Word first_slot_index(StorageState& storage) {
   Word index = kFirstAttributeSlot;
-  ATTPAG(ctx, index);
+  ATTPAG(storage, index);
   return index;
 }
 
 }  // namespace
 
-void ATTPAG(Context& ctx, Word& slot) {
-  load_catalog_page(ctx, attribute_buffer(ctx), slot);
+void ATTPAG(StorageState& storage, Word& slot) {
+  load_catalog_page(storage, attribute_buffer(storage), slot);
 }
 
-int LOCATT(Context& ctx, const Name8& aname, const Name8& rname) {
-  AttributeTableState& table = ctx.storage.attribute_table;
+int LOCATT(StorageState& storage, const Name8& aname, const Name8& rname) {
+  AttributeTableState& table = storage.attribute_table;
   Word found = 0;
   if (rname != kBlankName) {
     table.search_relation = rname;
-    found = walk_attributes(ctx, first_slot_index(ctx), [&](Word index) {
+    found = walk_attributes(storage, first_slot_index(storage), [&](Word index) {
       if (entry_word(table, index, kLink) < 0 || entry_name(table, index, kRelation) != rname) {
         return Verdict::kSkip;
       }
@@ -130,7 +129,7 @@ int LOCATT(Context& ctx, const Name8& aname, const Name8& rname) {
     });
   } else if (aname != kBlankName) {
     table.search_relation = kBlankName;
-    found = walk_attributes(ctx, first_slot_index(ctx), [&](Word index) {
+    found = walk_attributes(storage, first_slot_index(storage), [&](Word index) {
       if (entry_word(table, index, kLink) < 0) return Verdict::kSkip;
       return entry_name(table, index, kName) == aname ? Verdict::kTake : Verdict::kSkip;
     });
@@ -147,14 +146,14 @@ int LOCATT(Context& ctx, const Name8& aname, const Name8& rname) {
   return 0;
 }
 
-void ATTGET(Context& ctx, Word& status) {
-  AttributeTableState& table = ctx.storage.attribute_table;
+void ATTGET(StorageState& storage, Word& status) {
+  AttributeTableState& table = storage.attribute_table;
   Word found = 0;
   if (table.cursor != 0) {
     const Name8 wanted = table.search_attribute;
     const Name8 relation = table.search_relation;
     if (relation == kBlankName) {
-      found = walk_attributes(ctx, table.cursor, [&](Word index) {
+      found = walk_attributes(storage, table.cursor, [&](Word index) {
         if (entry_word(table, index, kLink) < 0) return Verdict::kSkip;
         return entry_name(table, index, kName) == wanted ? Verdict::kTake : Verdict::kSkip;
       });
@@ -162,7 +161,7 @@ void ATTGET(Context& ctx, Word& status) {
       // Deleted entries are not skipped here: they belong only to removed
       // relations, whose runs lie before those of any later relation of
       // the same name.
-      found = walk_attributes(ctx, table.cursor, [&](Word index) {
+      found = walk_attributes(storage, table.cursor, [&](Word index) {
         if (entry_name(table, index, kRelation) != relation) return Verdict::kEnd;
         return wanted == kBlankName || entry_name(table, index, kName) == wanted ? Verdict::kTake
                                                                                  : Verdict::kSkip;
@@ -175,61 +174,61 @@ void ATTGET(Context& ctx, Word& status) {
     table.last_returned = 0;
     return;
   }
-  entry_to_current(ctx, found);
+  entry_to_current(storage, found);
   table.last_returned = found;
   table.cursor = found + 1;
   status = 0;
 }
 
-void ATTPUT(Context& ctx, Word& status) {
-  AttributeTableState& table = ctx.storage.attribute_table;
-  if (!valid_index(table.last_returned) || ctx.storage.catalog_file.attribute_page == 0) {
+void ATTPUT(StorageState& storage, Word& status) {
+  AttributeTableState& table = storage.attribute_table;
+  if (!valid_index(table.last_returned) || storage.catalog_file.attribute_page == 0) {
     status = 1;
     return;
   }
-  current_to_entry(ctx, table.last_returned);
+  current_to_entry(storage, table.last_returned);
   table.page_changed = 1;
-  ctx.storage.db.changed = 1;
+  storage.db.changed = 1;
   status = 0;
 }
 
-void ATTADD(Context& ctx) {
-  AttributeTableState& table = ctx.storage.attribute_table;
+void ATTADD(StorageState& storage) {
+  AttributeTableState& table = storage.attribute_table;
   const Word slot = table.next_free_slot;
   Word index = slot;
-  ATTPAG(ctx, index);
+  ATTPAG(storage, index);
   table.next_free_slot = slot + 1;
   if (index == kAttributesPerPage) {
-    table.next_free_slot = ctx.storage.catalog_file.record_count * kAttributesPerPage + 1;
+    table.next_free_slot = storage.catalog_file.record_count * kAttributesPerPage + 1;
   }
   table.cursor = 0;
   table.last_returned = 0;
   if (!valid_index(index)) return;
   entry_word(table, index, kLink) = table.next_free_slot;
-  current_to_entry(ctx, index);
+  current_to_entry(storage, index);
   table.page_changed = 1;
-  ctx.storage.db.changed = 1;
+  storage.db.changed = 1;
   if (index >= kAttributesPerPage) {
     table.page[0] = table.next_free_slot;
     Word next_slot = table.next_free_slot;
-    ATTPAG(ctx, next_slot);
+    ATTPAG(storage, next_slot);
   }
 }
 
-void ATTNEW(Context& ctx, const Name8&, Word n) {
-  AttributeTableState& table = ctx.storage.attribute_table;
+void ATTNEW(StorageState& storage, const Name8&, Word n) {
+  AttributeTableState& table = storage.attribute_table;
   Word index = table.next_free_slot;
-  ATTPAG(ctx, index);
+  ATTPAG(storage, index);
   if (index + n > kAttributesPerPage) {
-    table.next_free_slot = ctx.storage.catalog_file.record_count * kAttributesPerPage + 1;
+    table.next_free_slot = storage.catalog_file.record_count * kAttributesPerPage + 1;
     table.page[0] = table.next_free_slot;
     table.page_changed = 1;
   }
 }
 
-void ATTDEL(Context& ctx, Word& status) {
-  AttributeTableState& table = ctx.storage.attribute_table;
-  if (!valid_index(table.last_returned) || ctx.storage.catalog_file.attribute_page == 0) {
+void ATTDEL(StorageState& storage, Word& status) {
+  AttributeTableState& table = storage.attribute_table;
+  if (!valid_index(table.last_returned) || storage.catalog_file.attribute_page == 0) {
     status = 1;
     return;
   }
@@ -239,13 +238,13 @@ void ATTDEL(Context& ctx, Word& status) {
   status = 0;
 }
 
-int LOCPRM(Context& ctx, const Name8& rname, Word mode) {
-  const CurrentRelation& relation = ctx.storage.current_relation;
-  const Name8& user = ctx.storage.db.user_password;
-  const Name8& none = ctx.storage.system_constants.no_password;
+int LOCPRM(StorageState& storage, const Name8& rname, Word mode) {
+  const CurrentRelation& relation = storage.current_relation;
+  const Name8& user = storage.db.user_password;
+  const Name8& none = storage.system_constants.no_password;
   bool permitted = false;
   if (rname == relation.name) {
-    const bool is_owner = ctx.storage.db.owner == user;
+    const bool is_owner = storage.db.owner == user;
     // Knowing the modify password also lets a user read, but only a password
     // that is set: "NONE" is the marker of no password, and a user who gave
     // none must not pass a read password through it.
@@ -258,7 +257,7 @@ int LOCPRM(Context& ctx, const Name8& rname, Word mode) {
       permitted = relation.modify_password == none || knows_modify_password || is_owner;
     }
   }
-  ctx.storage.status = permitted ? 0 : kStatusAccessRefused;
+  storage.status = permitted ? 0 : kStatusAccessRefused;
   return permitted ? 0 : 1;
 }
 

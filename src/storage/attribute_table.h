@@ -19,7 +19,7 @@
 
 namespace zel {
 
-struct Context;
+struct StorageState;
 
 inline constexpr Word kTypeInteger = make_word("INT ");
 inline constexpr Word kTypeRealValue = make_word("REAL");
@@ -33,21 +33,21 @@ inline constexpr Word kTypeRealMatrix = make_word("RMAT");
 inline constexpr Word kTypeDoubleMatrix = make_word("DMAT");
 
 // ATTPAG: as RELPAG for the attribute pages.
-void ATTPAG(Context& ctx, Word& slot);
+void ATTPAG(StorageState& storage, Word& slot);
 // LOCATT: 0 = found (the next ATTGET returns it), 1 = not found.
-int LOCATT(Context& ctx, const Name8& aname, const Name8& rname);
+int LOCATT(StorageState& storage, const Name8& aname, const Name8& rname);
 // ATTGET: next matching entry into CurrentAttribute; STATUS 0, or 1 at the end.
-void ATTGET(Context& ctx, Word& status);
+void ATTGET(StorageState& storage, Word& status);
 // ATTPUT: CurrentAttribute into the entry last returned; STATUS 1 if none.
-void ATTPUT(Context& ctx, Word& status);
+void ATTPUT(StorageState& storage, Word& status);
 // ATTADD: appends CurrentAttribute at the next free slot.
-void ATTADD(Context& ctx);
+void ATTADD(StorageState& storage);
 // ATTNEW: prepares the table for N attributes of one relation (one page).
-void ATTNEW(Context& ctx, const Name8& relation, Word n);
+void ATTNEW(StorageState& storage, const Name8& relation, Word n);
 // ATTDEL: marks the entry last returned deleted; STATUS 1 if none.
-void ATTDEL(Context& ctx, Word& status);
+void ATTDEL(StorageState& storage, Word& status);
 // LOCPRM: MODE 1 read, 2 modify on CurrentRelation; 0 permitted, 1 refused
 // (StorageStatus 90).
-int LOCPRM(Context& ctx, const Name8& rname, Word mode);
+int LOCPRM(StorageState& storage, const Name8& rname, Word mode);
 
 }  // namespace zel

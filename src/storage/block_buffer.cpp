@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "context.h"
 #include "storage/record_io.h"
+#include "storage/storage_state.h"
 
 namespace zel {
 
@@ -59,20 +59,20 @@ void shift_blocks_behind(BlockDirectory& dir, int ib, Word old_start, Word delta
 
 }  // namespace
 
-void BLKDEF(Context& ctx, int ib, Word len, Word num) {
-  BlockDirectory& dir = ctx.storage.block_directory;
+void BLKDEF(StorageState& storage, int ib, Word len, Word num) {
+  BlockDirectory& dir = storage.block_directory;
   if (!valid_block_number(ib)) {
-    ctx.storage.status = kPoolFull;
+    storage.status = kPoolFull;
     return;
   }
-  if (is_defined(dir, ib)) BLKCLR(ctx, ib);
+  if (is_defined(dir, ib)) BLKCLR(storage, ib);
   const std::int64_t size = requested_size(len, num);
   if (size < 0 || !fits(dir, size)) {
-    ctx.storage.status = kPoolFull;
+    storage.status = kPoolFull;
     return;
   }
   const Word words = static_cast<Word>(size);
-  ZEROIT(pool_word(ctx.storage.block_buffer, dir.next_free), words);
+  ZEROIT(pool_word(storage.block_buffer, dir.next_free), words);
   dir.start[ib - 1] = dir.next_free;
   dir.element_length[ib - 1] = len;
   dir.element_count[ib - 1] = num;
@@ -81,65 +81,65 @@ void BLKDEF(Context& ctx, int ib, Word len, Word num) {
   dir.highest = std::max<Word>(dir.highest, ib);
 }
 
-void BLKCHG(Context& ctx, int ib, Word len, Word num) {
-  BlockDirectory& dir = ctx.storage.block_directory;
+void BLKCHG(StorageState& storage, int ib, Word len, Word num) {
+  BlockDirectory& dir = storage.block_directory;
   if (!is_defined(dir, ib)) {
-    BLKDEF(ctx, ib, len, num);
+    BLKDEF(storage, ib, len, num);
     return;
   }
-  const Word old_size = block_size(ctx, ib);
+  const Word old_size = block_size(storage, ib);
   const std::int64_t new_size = requested_size(len, num);
   if (new_size == old_size) return;
   const std::int64_t delta64 = new_size - old_size;
   if (new_size < 0 || !fits(dir, delta64)) {
-    ctx.storage.status = kPoolFull;
+    storage.status = kPoolFull;
     return;
   }
   const Word delta = static_cast<Word>(delta64);
   const Word start = dir.start[ib - 1];
-  move_tail(ctx.storage.block_buffer, dir, start + old_size, start + static_cast<Word>(new_size));
-  if (delta > 0) ZEROIT(pool_word(ctx.storage.block_buffer, start + old_size), delta);
+  move_tail(storage.block_buffer, dir, start + old_size, start + static_cast<Word>(new_size));
+  if (delta > 0) ZEROIT(pool_word(storage.block_buffer, start + old_size), delta);
   dir.element_length[ib - 1] = len;
   dir.element_count[ib - 1] = num;
   shift_blocks_behind(dir, ib, start, delta);
   dir.next_free += delta;
 }
 
-void BLKCLR(Context& ctx, int ib) {
-  BlockDirectory& dir = ctx.storage.block_directory;
+void BLKCLR(StorageState& storage, int ib) {
+  BlockDirectory& dir = storage.block_directory;
   if (!is_defined(dir, ib)) return;
-  const Word size = block_size(ctx, ib);
+  const Word size = block_size(storage, ib);
   const Word start = dir.start[ib - 1];
-  ZEROIT(pool_word(ctx.storage.block_buffer, start), size);
-  move_tail(ctx.storage.block_buffer, dir, start + size, start);
+  ZEROIT(pool_word(storage.block_buffer, start), size);
+  move_tail(storage.block_buffer, dir, start + size, start);
   dir.start[ib - 1] = 0;
   shift_blocks_behind(dir, ib, start, -size);
   dir.next_free -= size;
   if (ib == dir.highest) dir.highest -= 1;
 }
 
-Word BLKLOC(Context& ctx, int ib) {
-  if (!is_defined(ctx.storage.block_directory, ib)) {
-    ctx.storage.status = kBlockUndefined;
+Word BLKLOC(StorageState& storage, int ib) {
+  if (!is_defined(storage.block_directory, ib)) {
+    storage.status = kBlockUndefined;
     return 0;
   }
-  return ctx.storage.block_directory.start[ib - 1];
+  return storage.block_directory.start[ib - 1];
 }
 
-void BLKCLN(Context& ctx) {
-  DataFileState& data = ctx.storage.data_file;
+void BLKCLN(StorageState& storage) {
+  DataFileState& data = storage.data_file;
   for (int slot = 1; slot <= 3; ++slot) {
-    const std::span<Word> record = block_words(ctx, slot);
+    const std::span<Word> record = block_words(storage, slot);
     if (data.slot_changed[slot - 1] != 0 && data.slot_record[slot - 1] > 0 &&
         record.size() >= static_cast<std::size_t>(kWordsPerRecord)) {
       Word ios = 0;
-      RIOOUT(ctx, data.unit, data.slot_record[slot - 1], record, kWordsPerRecord, ios);
-      if (ios != 0) ctx.storage.status = kDataIoBase + ios;
+      RIOOUT(storage, data.unit, data.slot_record[slot - 1], record, kWordsPerRecord, ios);
+      if (ios != 0) storage.status = kDataIoBase + ios;
     }
     data.slot_changed[slot - 1] = 0;
     data.slot_record[slot - 1] = 0;
   }
-  BlockDirectory& dir = ctx.storage.block_directory;
+  BlockDirectory& dir = storage.block_directory;
   dir.start.fill(0);
   dir.element_length.fill(0);
   dir.element_count.fill(0);
@@ -147,7 +147,7 @@ void BLKCLN(Context& ctx) {
   dir.next_order = 1;
   dir.next_free = 1;
   dir.highest = 0;
-  ctx.storage.block_buffer.words.fill(0);
+  storage.block_buffer.words.fill(0);
 }
 
 void BLKMOV(Word* to, const Word* from, Word n) {
@@ -162,17 +162,17 @@ void ZEROIT(Word* a, Word n) {
   for (Word i = 0; i < n; ++i) a[i] = 0;
 }
 
-Word block_size(const Context& ctx, int ib) {
-  const BlockDirectory& dir = ctx.storage.block_directory;
+Word block_size(const StorageState& storage, int ib) {
+  const BlockDirectory& dir = storage.block_directory;
   if (!is_defined(dir, ib)) return 0;
   return dir.element_length[ib - 1] * dir.element_count[ib - 1];
 }
 
-std::span<Word> block_words(Context& ctx, int ib) {
-  if (!is_defined(ctx.storage.block_directory, ib)) return {};
-  return std::span<Word>(ctx.storage.block_buffer.words)
-      .subspan(static_cast<std::size_t>(ctx.storage.block_directory.start[ib - 1] - 1),
-               static_cast<std::size_t>(block_size(ctx, ib)));
+std::span<Word> block_words(StorageState& storage, int ib) {
+  if (!is_defined(storage.block_directory, ib)) return {};
+  return std::span<Word>(storage.block_buffer.words)
+      .subspan(static_cast<std::size_t>(storage.block_directory.start[ib - 1] - 1),
+               static_cast<std::size_t>(block_size(storage, ib)));
 }
 
 }  // namespace zel

@@ -54,26 +54,26 @@ struct BlockDirectory {
 
 namespace zel {
 
-struct Context;
+struct StorageState;
 
 // BLKDEF: block IB = NUM elements of LEN words, zeroed; a defined block IB is
 // released first. Pool full: StorageStatus 1001 and block IB stays undefined
 // (even when it was defined before the call).
-void BLKDEF(Context& ctx, int ib, Word len, Word num);
+void BLKDEF(StorageState& storage, int ib, Word len, Word num);
 // BLKCHG: resizes block IB to LEN x NUM words keeping its first
 // min(old, new) words, zeroing any new words and moving the blocks behind
 // it; defines it when undefined. The same size changes nothing at all (the
 // directory keeps the old LEN and NUM). Pool full: 1001, nothing changes.
-void BLKCHG(Context& ctx, int ib, Word len, Word num);
+void BLKCHG(StorageState& storage, int ib, Word len, Word num);
 // BLKCLR: releases block IB, zeroing it and moving the blocks behind it
 // down; nothing when it is not defined.
-void BLKCLR(Context& ctx, int ib);
+void BLKCLR(StorageState& storage, int ib);
 // BLKLOC: start index (1-based) of block IB; 0 and StorageStatus 1002 when
 // it is not defined.
-Word BLKLOC(Context& ctx, int ib);
+Word BLKLOC(StorageState& storage, int ib);
 // BLKCLN: writes every changed DataFile slot back to its record (failure:
 // 2200 + IOS), leaves all three slots empty and empties the whole pool.
-void BLKCLN(Context& ctx);
+void BLKCLN(StorageState& storage);
 // BLKMOV: N >= 0 copies TO(I) = FROM(I) for I = 1..N ascending; N < 0 copies
 // I = -N down to 1, for a move to a higher place within one array.
 void BLKMOV(Word* to, const Word* from, Word n);
@@ -83,8 +83,8 @@ void ZEROIT(Word* a, Word n);
 // The words of block IB as a span (empty when IB is not defined). Like the
 // start index, it is valid only until the next definition, resize or release.
 // Sets no status.
-std::span<Word> block_words(Context& ctx, int ib);
+std::span<Word> block_words(StorageState& storage, int ib);
 // The words LEN x NUM of block IB, 0 when it is not defined. Sets no status.
-Word block_size(const Context& ctx, int ib);
+Word block_size(const StorageState& storage, int ib);
 
 }  // namespace zel

@@ -87,7 +87,7 @@ struct CurrentAttribute {
   std::array<Word, 2> spare{};
 };
 
-struct Context;
+struct StorageState;
 
 // One page buffer of the catalogue with the record it holds.
 struct CatalogPageBuffer {
@@ -102,6 +102,6 @@ struct CatalogPageBuffer {
 // beyond the end of the file) and turns SLOT into its index in the page.
 // Failures set StorageStatus 2100 + IOS; a page of the file that cannot be
 // read is neither held nor overwritten: the buffer reads as an empty page.
-void load_catalog_page(Context& ctx, CatalogPageBuffer buffer, Word& slot);
+void load_catalog_page(StorageState& storage, CatalogPageBuffer buffer, Word& slot);
 
 }  // namespace zel

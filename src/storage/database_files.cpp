@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <span>
 
-#include "context.h"
 #include "ground/date_text.h"
 #include "storage/block_buffer.h"
 #include "storage/key_index.h"
 #include "storage/record_io.h"
+#include "storage/storage_state.h"
 
 namespace zel {
 
@@ -68,32 +68,32 @@ bool stamp_matches(const DatabaseState& db, std::span<const Word> record) {
          pair_at(record, kHeaderTime) == db.time;
 }
 
-void set_io_failure(Context& ctx, Word base, Word ios) {
-  if (ios != 0) ctx.storage.status = base + ios;
+void set_io_failure(StorageState& storage, Word base, Word ios) {
+  if (ios != 0) storage.status = base + ios;
 }
 
 // The 1024 words of block SLOT (1..3), or an empty span when the block is not
 // defined as at least one record.
-std::span<Word> slot_block(Context& ctx, int slot) {
-  const Word saved_status = ctx.storage.status;
-  const Word start = BLKLOC(ctx, slot);
-  ctx.storage.status = saved_status;
-  const BlockDirectory& directory = ctx.storage.block_directory;
+std::span<Word> slot_block(StorageState& storage, int slot) {
+  const Word saved_status = storage.status;
+  const Word start = BLKLOC(storage, slot);
+  storage.status = saved_status;
+  const BlockDirectory& directory = storage.block_directory;
   const auto index = static_cast<std::size_t>(slot - 1);
   const long long size =
       static_cast<long long>(directory.element_length[index]) * directory.element_count[index];
   if (start < 1 || size < kWordsPerRecord || start - 1 + kWordsPerRecord > kBlockBufferWords) {
     return {};
   }
-  return std::span<Word>(ctx.storage.block_buffer.words)
+  return std::span<Word>(storage.block_buffer.words)
       .subspan(static_cast<std::size_t>(start - 1), kWordsPerRecord);
 }
 
 // A read of record 1 failed. On an empty file (one just created) or a file
 // that could not be connected that means a new database; on a file that
 // holds data it is a fault, and the file must not be overwritten.
-bool header_read_means_new_file(Context& ctx, int unit) {
-  return !unit_holds_data(ctx, unit);
+bool header_read_means_new_file(StorageState& storage, int unit) {
+  return !unit_holds_data(storage, unit);
 }
 
 // The status for a file holding data whose record 1 cannot be read: too
@@ -102,26 +102,26 @@ Word unreadable_header_status(Word ios, Word refused_code, Word io_base) {
   return ios == kIosEndOfFile ? refused_code : io_base + ios;
 }
 
-void refuse_open(Context& ctx, Word status) {
-  ctx.storage.status = status;
-  ctx.storage.db.open = 0;
+void refuse_open(StorageState& storage, Word status) {
+  storage.status = status;
+  storage.db.open = 0;
 }
 
-bool open_may_go_on(const Context& ctx) {
-  return ctx.storage.status == 0 || ctx.storage.status == kStatusNewDatabase;
+bool open_may_go_on(const StorageState& storage) {
+  return storage.status == 0 || storage.status == kStatusNewDatabase;
 }
 
-void rebuild_data_header(const Context& ctx, std::span<Word> record) {
-  put_stamp(ctx.storage.db, record);
-  word_at(record, kHeaderWord11) = ctx.storage.data_file.record_length;
-  word_at(record, kHeaderWord12) = ctx.storage.data_file.fill_record;
-  word_at(record, kHeaderWord13) = ctx.storage.data_file.next_free_word;
+void rebuild_data_header(const StorageState& storage, std::span<Word> record) {
+  put_stamp(storage.db, record);
+  word_at(record, kHeaderWord11) = storage.data_file.record_length;
+  word_at(record, kHeaderWord12) = storage.data_file.fill_record;
+  word_at(record, kHeaderWord13) = storage.data_file.next_free_word;
 }
 
-void write_data_record(Context& ctx, Word rec, std::span<const Word> record) {
+void write_data_record(StorageState& storage, Word rec, std::span<const Word> record) {
   Word ios = 0;
-  RIOOUT(ctx, kDataUnit, rec, record, kWordsPerRecord, ios);
-  set_io_failure(ctx, kStatusDataIo, ios);
+  RIOOUT(storage, kDataUnit, rec, record, kWordsPerRecord, ios);
+  set_io_failure(storage, kStatusDataIo, ios);
 }
 
 // Values that no file written by the system holds and that later routines
@@ -155,162 +155,162 @@ Name8 database_file_name(const Name8& dbname, int k) {
   return file_name;
 }
 
-void reset_storage(Context& ctx) {
-  DatabaseState& db = ctx.storage.db;
+void reset_storage(StorageState& storage) {
+  DatabaseState& db = storage.db;
   db.open = 0;
   db.changed = 0;
   db.owner = make_name8("NONE");
   db.tolerance = 0.0f;
   db.percent_tolerance = 0;
   db.rule_checking = 1;
-  ctx.storage.catalog_file = CatalogFileState{};
-  ctx.storage.data_file = DataFileState{};
-  ctx.storage.key_file = KeyFileState{};
-  ctx.storage.relation_table = RelationTableState{};
-  ctx.storage.attribute_table = AttributeTableState{};
-  ctx.storage.block_buffer = BlockBuffer{};
-  ctx.storage.block_directory = BlockDirectory{};
-  ctx.storage.scan = ScanState{};
-  ctx.storage.key_cache = KeyNodeCache{};
-  ctx.storage.key_cursor = 0;
+  storage.catalog_file = CatalogFileState{};
+  storage.data_file = DataFileState{};
+  storage.key_file = KeyFileState{};
+  storage.relation_table = RelationTableState{};
+  storage.attribute_table = AttributeTableState{};
+  storage.block_buffer = BlockBuffer{};
+  storage.block_directory = BlockDirectory{};
+  storage.scan = ScanState{};
+  storage.key_cache = KeyNodeCache{};
+  storage.key_cursor = 0;
 }
 
-void ZLOPEN(Context& ctx, const Name8& dbname) {
-  ctx.storage.status = 0;
-  if (ctx.storage.db.open != 0) {
-    ZLCLOS(ctx);
+void ZLOPEN(StorageState& storage, const Platform& platform, const Name8& dbname) {
+  storage.status = 0;
+  if (storage.db.open != 0) {
+    ZLCLOS(storage, platform);
     // The previous database could not be written back: say so rather than
     // let the open below report success over it.
-    if (ctx.storage.status != 0) return;
+    if (storage.status != 0) return;
   }
-  reset_storage(ctx);
-  ctx.storage.db.name = dbname;
-  ZLDATE(ctx, ctx.storage.db.date);
-  ZLTIME(ctx, ctx.storage.db.time);
-  DatabaseFileSet& files = ctx.storage.file_set;
+  reset_storage(storage);
+  storage.db.name = dbname;
+  ZLDATE(platform.now(), storage.db.date);
+  ZLTIME(platform.now(), storage.db.time);
+  DatabaseFileSet& files = storage.file_set;
   files.created_by_open = {};
   for (int k = 1; k <= 3; ++k)
     files.names[static_cast<std::size_t>(k - 1)] = database_file_name(dbname, k);
 
-  using OpenStep = void (*)(Context&, const Name8&);
+  using OpenStep = void (*)(StorageState&, const Platform&, const Name8&);
   constexpr OpenStep kSteps[] = {F1OPN, F2OPN, F3OPN};
   constexpr int kUnits[] = {kCatalogUnit, kDataUnit, kKeyUnit};
   for (std::size_t file = 0; file < 3; ++file) {
-    kSteps[file](ctx, files.names[file]);
-    files.created_by_open[file] = ctx.storage.direct_units.find(kUnits[file])->created;
-    if (!open_may_go_on(ctx)) {
+    kSteps[file](storage, platform, files.names[file]);
+    files.created_by_open[file] = storage.direct_units.find(kUnits[file])->created;
+    if (!open_may_go_on(storage)) {
       // Whatever F1OPN concluded, a refused set is not open: a later close
       // must not stamp files that do not belong together.
-      ctx.storage.db.open = 0;
-      ctx.storage.db.changed = 0;
+      storage.db.open = 0;
+      storage.db.changed = 0;
       return;
     }
   }
 }
 
-void ZLCLOS(Context& ctx) {
-  DROPF(ctx, kReloadScratchFile);
-  ctx.storage.status = 0;
-  if (ctx.storage.db.open == 0) return;
-  ctx.storage.db.open = 0;
-  if (ctx.storage.db.changed != 0) {
-    ZLDATE(ctx, ctx.storage.db.date);
-    ZLTIME(ctx, ctx.storage.db.time);
-    F1CLO(ctx);
-    F2CLO(ctx);
-    F3CLO(ctx);
-    ctx.storage.db.open = 0;
-    ctx.storage.db.changed = 0;
+void ZLCLOS(StorageState& storage, const Platform& platform) {
+  DROPF(storage, platform, kReloadScratchFile);
+  storage.status = 0;
+  if (storage.db.open == 0) return;
+  storage.db.open = 0;
+  if (storage.db.changed != 0) {
+    ZLDATE(platform.now(), storage.db.date);
+    ZLTIME(platform.now(), storage.db.time);
+    F1CLO(storage);
+    F2CLO(storage);
+    F3CLO(storage);
+    storage.db.open = 0;
+    storage.db.changed = 0;
   }
-  for (int unit : {kCatalogUnit, kDataUnit, kKeyUnit}) RIOCLS(ctx, unit);
+  for (int unit : {kCatalogUnit, kDataUnit, kKeyUnit}) RIOCLS(storage, unit);
 }
 
-void drop_files_created_by_open(Context& ctx) {
-  DatabaseFileSet& files = ctx.storage.file_set;
+void drop_files_created_by_open(StorageState& storage, const Platform& platform) {
+  DatabaseFileSet& files = storage.file_set;
   for (std::size_t file = 0; file < 3; ++file) {
-    if (files.created_by_open[file]) DROPF(ctx, files.names[file]);
+    if (files.created_by_open[file]) DROPF(storage, platform, files.names[file]);
     files.created_by_open[file] = false;
   }
 }
 
-void F1OPN(Context& ctx, const Name8& fname) {
-  CatalogFileState& catalog = ctx.storage.catalog_file;
-  RelationTableState& relations = ctx.storage.relation_table;
+void F1OPN(StorageState& storage, const Platform& platform, const Name8& fname) {
+  CatalogFileState& catalog = storage.catalog_file;
+  RelationTableState& relations = storage.relation_table;
   Word ios = 0;
-  RIOOPN(ctx, fname, kCatalogUnit, kWordsPerRecord, ios);
-  set_io_failure(ctx, kStatusCatalogIo, ios);
+  RIOOPN(storage, platform, fname, kCatalogUnit, kWordsPerRecord, ios);
+  set_io_failure(storage, kStatusCatalogIo, ios);
   std::span<Word> page(relations.page);
-  RIOIN(ctx, kCatalogUnit, 1, page, kWordsPerRecord, ios);
+  RIOIN(storage, kCatalogUnit, 1, page, kWordsPerRecord, ios);
   catalog.relation_page = 0;
   catalog.attribute_page = 0;
-  if (ios != 0 && !header_read_means_new_file(ctx, kCatalogUnit)) {
-    refuse_open(ctx, unreadable_header_status(ios, kStatusNotADatabase, kStatusCatalogIo));
+  if (ios != 0 && !header_read_means_new_file(storage, kCatalogUnit)) {
+    refuse_open(storage, unreadable_header_status(ios, kStatusNotADatabase, kStatusCatalogIo));
     return;
   }
   if (ios != 0) {
     std::fill(page.begin(), page.end(), 0);
-    RIOOUT(ctx, kCatalogUnit, 1, page, kWordsPerRecord, ios);
+    RIOOUT(storage, kCatalogUnit, 1, page, kWordsPerRecord, ios);
     catalog.record_count = 1;
     relations.next_free_slot = kFirstRelationSlot;
-    ctx.storage.attribute_table.next_free_slot = kFirstAttributeSlot;
-    refuse_open(ctx, kStatusNewDatabase);
+    storage.attribute_table.next_free_slot = kFirstAttributeSlot;
+    refuse_open(storage, kStatusNewDatabase);
     return;
   }
   if (name_at(page, kHeaderMagic) != kMagicWord) {
-    refuse_open(ctx, kStatusNotADatabase);
+    refuse_open(storage, kStatusNotADatabase);
     return;
   }
-  if (name_at(page, kHeaderName) != ctx.storage.db.name) {
-    refuse_open(ctx, kStatusNameMismatch);
+  if (name_at(page, kHeaderName) != storage.db.name) {
+    refuse_open(storage, kStatusNameMismatch);
     return;
   }
   if (!catalog_counters_valid(word_at(page, kHeaderWord11), word_at(page, kHeaderWord12),
                               word_at(page, kHeaderWord13))) {
-    refuse_open(ctx, kStatusNotADatabase);
+    refuse_open(storage, kStatusNotADatabase);
     return;
   }
-  ctx.storage.db.owner = name_at(page, kHeaderOwner);
-  ctx.storage.db.date = pair_at(page, kHeaderDate);
-  ctx.storage.db.time = pair_at(page, kHeaderTime);
+  storage.db.owner = name_at(page, kHeaderOwner);
+  storage.db.date = pair_at(page, kHeaderDate);
+  storage.db.time = pair_at(page, kHeaderTime);
   catalog.record_count = word_at(page, kHeaderWord11);
   relations.next_free_slot = word_at(page, kHeaderWord12);
-  ctx.storage.attribute_table.next_free_slot = word_at(page, kHeaderWord13);
-  ctx.storage.db.open = 1;
-  ctx.storage.status = 0;
+  storage.attribute_table.next_free_slot = word_at(page, kHeaderWord13);
+  storage.db.open = 1;
+  storage.status = 0;
 }
 
-void F2OPN(Context& ctx, const Name8& fname) {
-  DataFileState& data = ctx.storage.data_file;
+void F2OPN(StorageState& storage, const Platform& platform, const Name8& fname) {
+  DataFileState& data = storage.data_file;
   Word ios = 0;
-  RIOOPN(ctx, fname, kDataUnit, kWordsPerRecord, ios);
-  set_io_failure(ctx, kStatusDataIo, ios);
+  RIOOPN(storage, platform, fname, kDataUnit, kWordsPerRecord, ios);
+  set_io_failure(storage, kStatusDataIo, ios);
 
   // Record 1 goes into block 1, which slot 1 then holds; should the pool
   // have no room for it, a local record serves and slot 1 stays empty.
-  const Word saved_status = ctx.storage.status;
-  BLKDEF(ctx, 1, kWordsPerRecord, 1);
-  ctx.storage.status = saved_status;
+  const Word saved_status = storage.status;
+  BLKDEF(storage, 1, kWordsPerRecord, 1);
+  storage.status = saved_status;
   std::array<Word, kWordsPerRecord> local_record{};
-  std::span<Word> record = slot_block(ctx, 1);
+  std::span<Word> record = slot_block(storage, 1);
   const bool in_block = !record.empty();
   if (!in_block) record = local_record;
 
-  RIOIN(ctx, kDataUnit, 1, record, kWordsPerRecord, ios);
-  if (ios != 0 && !header_read_means_new_file(ctx, kDataUnit)) {
-    refuse_open(ctx, unreadable_header_status(ios, kStatusIncompatibleFiles, kStatusDataIo));
+  RIOIN(storage, kDataUnit, 1, record, kWordsPerRecord, ios);
+  if (ios != 0 && !header_read_means_new_file(storage, kDataUnit)) {
+    refuse_open(storage, unreadable_header_status(ios, kStatusIncompatibleFiles, kStatusDataIo));
     return;
   }
   if (ios != 0) {
     data.fill_record = 1;
     data.next_free_word = kFirstRowWord;
     std::fill(record.begin(), record.end(), 0);
-    rebuild_data_header(ctx, record);
-    write_data_record(ctx, 1, record);
+    rebuild_data_header(storage, record);
+    write_data_record(storage, 1, record);
   } else {
-    if (!stamp_matches(ctx.storage.db, record) ||
+    if (!stamp_matches(storage.db, record) ||
         !data_counters_valid(word_at(record, kHeaderWord11), word_at(record, kHeaderWord12),
                              word_at(record, kHeaderWord13))) {
-      refuse_open(ctx, kStatusIncompatibleFiles);
+      refuse_open(storage, kStatusIncompatibleFiles);
       return;
     }
     data.record_length = word_at(record, kHeaderWord11);
@@ -321,18 +321,18 @@ void F2OPN(Context& ctx, const Name8& fname) {
   data.slot_changed = {0, 0, 0};
 }
 
-void F3OPN(Context& ctx, const Name8& fname) {
-  KeyFileState& keys = ctx.storage.key_file;
+void F3OPN(StorageState& storage, const Platform& platform, const Name8& fname) {
+  KeyFileState& keys = storage.key_file;
   Word ios = 0;
-  RIOOPN(ctx, fname, kKeyUnit, kWordsPerKeyNode, ios);
-  set_io_failure(ctx, kStatusKeyIo, ios);
+  RIOOPN(storage, platform, fname, kKeyUnit, kWordsPerKeyNode, ios);
+  set_io_failure(storage, kStatusKeyIo, ios);
   // The node cache is emptied below, so record 1 is read into a node of its
   // own rather than into the cache.
   std::array<Word, kWordsPerKeyNode> node_words{};
   const std::span<Word> node(node_words);
-  RIOIN(ctx, kKeyUnit, 1, node, kWordsPerKeyNode, ios);
-  if (ios != 0 && !header_read_means_new_file(ctx, kKeyUnit)) {
-    refuse_open(ctx, unreadable_header_status(ios, kStatusIncompatibleFiles, kStatusKeyIo));
+  RIOIN(storage, kKeyUnit, 1, node, kWordsPerKeyNode, ios);
+  if (ios != 0 && !header_read_means_new_file(storage, kKeyUnit)) {
+    refuse_open(storage, unreadable_header_status(ios, kStatusIncompatibleFiles, kStatusKeyIo));
     return;
   }
   if (ios != 0) {
@@ -340,19 +340,19 @@ void F3OPN(Context& ctx, const Name8& fname) {
     keys.list_node = 0;
     keys.list_words_used = kWordsPerKeyNode + 1;
     std::fill(node.begin(), node.end(), 0);
-    put_stamp(ctx.storage.db, node);
+    put_stamp(storage.db, node);
     word_at(node, kHeaderWord11) = keys.node_length;
     word_at(node, kHeaderWord12) = keys.next_node;
     word_at(node, kHeaderWord13) = keys.list_node;
     word_at(node, kHeaderWord14) = keys.list_words_used;
-    RIOOUT(ctx, kKeyUnit, 1, node, kWordsPerKeyNode, ios);
-    set_io_failure(ctx, kStatusKeyIo, ios);
-    ctx.storage.key_cursor = 0;
+    RIOOUT(storage, kKeyUnit, 1, node, kWordsPerKeyNode, ios);
+    set_io_failure(storage, kStatusKeyIo, ios);
+    storage.key_cursor = 0;
   } else {
-    if (!stamp_matches(ctx.storage.db, node) ||
+    if (!stamp_matches(storage.db, node) ||
         !key_counters_valid(word_at(node, kHeaderWord11), word_at(node, kHeaderWord12),
                             word_at(node, kHeaderWord13), word_at(node, kHeaderWord14))) {
-      refuse_open(ctx, kStatusIncompatibleFiles);
+      refuse_open(storage, kStatusIncompatibleFiles);
       return;
     }
     keys.node_length = word_at(node, kHeaderWord11);
@@ -360,21 +360,21 @@ void F3OPN(Context& ctx, const Name8& fname) {
     keys.list_node = word_at(node, kHeaderWord13);
     keys.list_words_used = word_at(node, kHeaderWord14);
   }
-  ctx.storage.key_cache = KeyNodeCache{};
+  storage.key_cache = KeyNodeCache{};
 }
 
-void F1CLO(Context& ctx) {
-  CatalogFileState& catalog = ctx.storage.catalog_file;
-  RelationTableState& relations = ctx.storage.relation_table;
-  AttributeTableState& attributes = ctx.storage.attribute_table;
+void F1CLO(StorageState& storage) {
+  CatalogFileState& catalog = storage.catalog_file;
+  RelationTableState& relations = storage.relation_table;
+  AttributeTableState& attributes = storage.attribute_table;
   Word ios = 0;
   if (relations.page_changed != 0 && catalog.relation_page > 0) {
-    RIOOUT(ctx, kCatalogUnit, catalog.relation_page, relations.page, kWordsPerRecord, ios);
-    set_io_failure(ctx, kStatusCatalogIo, ios);
+    RIOOUT(storage, kCatalogUnit, catalog.relation_page, relations.page, kWordsPerRecord, ios);
+    set_io_failure(storage, kStatusCatalogIo, ios);
   }
   if (attributes.page_changed != 0 && catalog.attribute_page > 0) {
-    RIOOUT(ctx, kCatalogUnit, catalog.attribute_page, attributes.page, kWordsPerRecord, ios);
-    set_io_failure(ctx, kStatusCatalogIo, ios);
+    RIOOUT(storage, kCatalogUnit, catalog.attribute_page, attributes.page, kWordsPerRecord, ios);
+    set_io_failure(storage, kStatusCatalogIo, ios);
   }
   relations.page_changed = 0;
   attributes.page_changed = 0;
@@ -383,35 +383,35 @@ void F1CLO(Context& ctx) {
 
   std::span<Word> header(relations.page);
   std::fill(header.begin(), header.end(), 0);
-  put_stamp(ctx.storage.db, header);
+  put_stamp(storage.db, header);
   word_at(header, kHeaderWord11) = catalog.record_count;
   word_at(header, kHeaderWord12) = relations.next_free_slot;
   word_at(header, kHeaderWord13) = attributes.next_free_slot;
-  RIOOUT(ctx, kCatalogUnit, 1, header, kWordsPerRecord, ios);
-  set_io_failure(ctx, kStatusCatalogIo, ios);
+  RIOOUT(storage, kCatalogUnit, 1, header, kWordsPerRecord, ios);
+  set_io_failure(storage, kStatusCatalogIo, ios);
 }
 
-void F2CLO(Context& ctx) {
-  DataFileState& data = ctx.storage.data_file;
+void F2CLO(StorageState& storage) {
+  DataFileState& data = storage.data_file;
   bool header_written = false;
   for (int slot = 1; slot <= 3; ++slot) {
     const auto index = static_cast<std::size_t>(slot - 1);
     const Word rec = data.slot_record[index];
     if (rec == 0) continue;
-    std::span<Word> record = slot_block(ctx, slot);
+    std::span<Word> record = slot_block(storage, slot);
     if (rec == 1) {
       if (!record.empty()) {
-        rebuild_data_header(ctx, record);
-        write_data_record(ctx, 1, record);
+        rebuild_data_header(storage, record);
+        write_data_record(storage, 1, record);
         header_written = true;
       }
       data.slot_record[index] = 0;
       data.slot_changed[index] = 0;
     } else if (data.slot_changed[index] != 0) {
-      if (!record.empty()) write_data_record(ctx, rec, record);
+      if (!record.empty()) write_data_record(storage, rec, record);
       data.slot_record[index] = 0;
       data.slot_changed[index] = 0;
-      BLKCLR(ctx, slot);
+      BLKCLR(storage, slot);
     }
   }
   if (header_written) return;
@@ -419,38 +419,38 @@ void F2CLO(Context& ctx) {
   // A record 1 that cannot be read is not written: its rows would be lost.
   std::array<Word, kWordsPerRecord> record{};
   Word ios = 0;
-  RIOIN(ctx, kDataUnit, 1, record, kWordsPerRecord, ios);
+  RIOIN(storage, kDataUnit, 1, record, kWordsPerRecord, ios);
   if (ios != 0) {
-    set_io_failure(ctx, kStatusDataIo, ios);
+    set_io_failure(storage, kStatusDataIo, ios);
     return;
   }
-  rebuild_data_header(ctx, record);
-  write_data_record(ctx, 1, record);
+  rebuild_data_header(storage, record);
+  write_data_record(storage, 1, record);
 }
 
-void F3CLO(Context& ctx) {
-  write_changed_key_nodes(ctx);
-  const KeyFileState& keys = ctx.storage.key_file;
+void F3CLO(StorageState& storage) {
+  write_changed_key_nodes(storage);
+  const KeyFileState& keys = storage.key_file;
   std::array<Word, kWordsPerKeyNode> node_words{};
   const std::span<Word> node(node_words);
-  put_stamp(ctx.storage.db, node);
+  put_stamp(storage.db, node);
   word_at(node, kHeaderWord11) = keys.node_length;
   word_at(node, kHeaderWord12) = keys.next_node;
   word_at(node, kHeaderWord13) = keys.list_node;
   word_at(node, kHeaderWord14) = keys.list_words_used;
   Word ios = 0;
-  RIOOUT(ctx, kKeyUnit, 1, node, kWordsPerKeyNode, ios);
-  set_io_failure(ctx, kStatusKeyIo, ios);
+  RIOOUT(storage, kKeyUnit, 1, node, kWordsPerKeyNode, ios);
+  set_io_failure(storage, kStatusKeyIo, ios);
 }
 
-void ZLDBGT(Context&, const Name8&, Word& istat) {
+void ZLDBGT(StorageState&, const Name8&, Word& istat) {
   istat = 0;
 }
 
-void ZLDBLK(Context& ctx, const Name8&) {
-  ctx.storage.status = 0;
+void ZLDBLK(StorageState& storage, const Name8&) {
+  storage.status = 0;
 }
 
-void ZLDBPT(Context&) {}
+void ZLDBPT(StorageState&) {}
 
 }  // namespace zel

@@ -24,6 +24,7 @@
 #include <array>
 
 #include "ground/packed_text.h"
+#include "io/platform.h"
 
 namespace zel {
 
@@ -121,7 +122,7 @@ struct DatabaseFileSet {
 
 namespace zel {
 
-struct Context;
+struct StorageState;
 
 // The name of file K (1..3) of the database DBNAME: the name up to its first
 // blank (at most 6 characters) followed by the digit K.
@@ -135,36 +136,36 @@ Name8 database_file_name(const Name8& dbname, int k);
 //   10, 11, 12, 2100+s..: refused; open flag 0, nothing is written later.
 // When the close of the previous database fails, its status is kept and
 // nothing is opened.
-void ZLOPEN(Context& ctx, const Name8& dbname);
+void ZLOPEN(StorageState& storage, const Platform& platform, const Name8& dbname);
 // ZLCLOS: deletes the RELOAD scratch file; when a database is open and was
 // changed, stamps and writes back all three files; disconnects them.
 // StorageStatus 0, or the I/O status of the last write that failed.
-void ZLCLOS(Context& ctx);
+void ZLCLOS(StorageState& storage, const Platform& platform);
 // Removes the files of the file set that the last ZLOPEN created (and only
 // those). The OPEN command calls it after reporting a database that does
 // not exist (it is safe after any open that left the database closed);
 // DEFINE keeps the files it opened on purpose.
-void drop_files_created_by_open(Context& ctx);
+void drop_files_created_by_open(StorageState& storage, const Platform& platform);
 
 // F1OPN, F2OPN, F3OPN: connect file 1, 2, 3 and load or create its header.
-void F1OPN(Context& ctx, const Name8& fname);
-void F2OPN(Context& ctx, const Name8& fname);
-void F3OPN(Context& ctx, const Name8& fname);
+void F1OPN(StorageState& storage, const Platform& platform, const Name8& fname);
+void F2OPN(StorageState& storage, const Platform& platform, const Name8& fname);
+void F3OPN(StorageState& storage, const Platform& platform, const Name8& fname);
 // F1CLO, F2CLO, F3CLO: write back what is buffered and stamp the header.
-void F1CLO(Context& ctx);
-void F2CLO(Context& ctx);
-void F3CLO(Context& ctx);
+void F1CLO(StorageState& storage);
+void F2CLO(StorageState& storage);
+void F3CLO(StorageState& storage);
 
 // ZLDBGT: access query; ISTAT = 0 (always available).
-void ZLDBGT(Context& ctx, const Name8& dbname, Word& istat);
+void ZLDBGT(StorageState& storage, const Name8& dbname, Word& istat);
 // ZLDBLK: lock request; StorageStatus = 0 (always granted).
-void ZLDBLK(Context& ctx, const Name8& dbname);
+void ZLDBLK(StorageState& storage, const Name8& dbname);
 // ZLDBPT: release; does nothing.
-void ZLDBPT(Context& ctx);
+void ZLDBPT(StorageState& storage);
 
 // The storage engine's part of the start-up reset: DatabaseState flags
 // (open 0, changed 0, owner NONE, tolerance 0, percent 0, rule checking 1),
 // file states, catalogue tables, block buffer, row cursor, key cache.
-void reset_storage(Context& ctx);
+void reset_storage(StorageState& storage);
 
 }  // namespace zel

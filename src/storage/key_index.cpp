@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "context.h"
 #include "storage/record_io.h"
+#include "storage/storage_state.h"
 
 namespace zel {
 
@@ -50,22 +50,22 @@ int choose_victim(const KeyNodeCache& cache) {
   return victim;
 }
 
-void set_key_io_failure(Context& ctx, Word ios) {
-  if (ios != 0) ctx.storage.status = kKeyIoBase + ios;
+void set_key_io_failure(StorageState& storage, Word ios) {
+  if (ios != 0) storage.status = kKeyIoBase + ios;
 }
 
 // Writes the node of SLOT to its record when it is marked changed. False
 // (status set, mark kept) when the write failed.
-bool write_back_slot(Context& ctx, int slot) {
-  KeyNodeCache& cache = ctx.storage.key_cache;
+bool write_back_slot(StorageState& storage, int slot) {
+  KeyNodeCache& cache = storage.key_cache;
   if (cache.changed[slot - 1] == 0 || !names_node_record(cache.node[slot - 1])) {
     cache.changed[slot - 1] = 0;
     return true;
   }
   Word ios = 0;
-  RIOOUT(ctx, ctx.storage.key_file.unit, cache.node[slot - 1], slot_words(cache, slot),
+  RIOOUT(storage, storage.key_file.unit, cache.node[slot - 1], slot_words(cache, slot),
          kWordsPerKeyNode, ios);
-  set_key_io_failure(ctx, ios);
+  set_key_io_failure(storage, ios);
   if (ios != 0) return false;
   cache.changed[slot - 1] = 0;
   return true;
@@ -73,13 +73,13 @@ bool write_back_slot(Context& ctx, int slot) {
 
 // A slot for a node not in the cache: a free one while there are, else a
 // victim, written first when changed.
-int take_slot(Context& ctx) {
-  KeyNodeCache& cache = ctx.storage.key_cache;
+int take_slot(StorageState& storage) {
+  KeyNodeCache& cache = storage.key_cache;
   const Word capacity = std::clamp<Word>(cache.capacity, 1, kNodeCacheSlots);
   if (cache.slots_in_use < capacity) return ++cache.slots_in_use;
   const int victim = choose_victim(cache);
   const int slot = victim != 0 ? victim : 1;
-  if (write_back_slot(ctx, slot)) return slot;
+  if (write_back_slot(storage, slot)) return slot;
   // The victim could not be written: an unchanged slot loses nothing. Only
   // when every other slot is changed too is the victim's node given up.
   for (int other = 1; other <= cache.slots_in_use; ++other) {
@@ -91,19 +91,19 @@ int take_slot(Context& ctx) {
 // Fills SLOT with node record NODE from the file, creating the record when
 // it is new. The slot is left zeroed and holding no record when NODE cannot
 // be had without harm to the file.
-void load_node(Context& ctx, int slot, Word node) {
-  KeyNodeCache& cache = ctx.storage.key_cache;
+void load_node(StorageState& storage, int slot, Word node) {
+  KeyNodeCache& cache = storage.key_cache;
   const std::span<Word> words = slot_words(cache, slot);
   cache.changed[slot - 1] = 0;
   cache.node[slot - 1] = 0;
   if (!names_node_record(node)) {
     std::fill(words.begin(), words.end(), 0);
-    set_key_io_failure(ctx, kIosBadRequest);
+    set_key_io_failure(storage, kIosBadRequest);
     return;
   }
   Word ios = 0;
-  if (node < ctx.storage.key_file.next_node) {
-    RIOIN(ctx, ctx.storage.key_file.unit, node, words, kWordsPerKeyNode, ios);
+  if (node < storage.key_file.next_node) {
+    RIOIN(storage, storage.key_file.unit, node, words, kWordsPerKeyNode, ios);
     if (ios == 0) {
       cache.node[slot - 1] = node;
       return;
@@ -112,43 +112,43 @@ void load_node(Context& ctx, int slot, Word node) {
     if (ios != kIosEndOfFile) {
       // The record is there but unreadable: writing zeros over it would
       // destroy what a later attempt might still read.
-      set_key_io_failure(ctx, ios);
+      set_key_io_failure(storage, ios);
       return;
     }
   } else {
     std::fill(words.begin(), words.end(), 0);
   }
-  RIOOUT(ctx, ctx.storage.key_file.unit, node, words, kWordsPerKeyNode, ios);
-  set_key_io_failure(ctx, ios);
+  RIOOUT(storage, storage.key_file.unit, node, words, kWordsPerKeyNode, ios);
+  set_key_io_failure(storage, ios);
   cache.node[slot - 1] = node;
 }
 
 }  // namespace
 
-void BTINIT(Context& ctx, Word& root) {
-  const Word node = ctx.storage.key_file.next_node;
+void BTINIT(StorageState& storage, Word& root) {
+  const Word node = storage.key_file.next_node;
   if (!names_node_record(node)) {
-    set_key_io_failure(ctx, kIosBadRequest);
+    set_key_io_failure(storage, kIosBadRequest);
     root = 0;
     return;
   }
   Word kq = 0;
-  BTGET(ctx, node, kq);
-  const std::span<Word> end_entry = key_entry(ctx, kq, 1);
+  BTGET(storage, node, kq);
+  const std::span<Word> end_entry = key_entry(storage, kq, 1);
   end_entry[0] = kKeyEndWord;
   end_entry[1] = kLeafEndPointer;
   end_entry[2] = 0;
-  BTPUT(ctx, node);
-  ctx.storage.key_file.next_node = node + 1;
+  BTPUT(storage, node);
+  storage.key_file.next_node = node + 1;
   root = node;
 }
 
-void BTGET(Context& ctx, Word node, Word& kq) {
-  KeyNodeCache& cache = ctx.storage.key_cache;
+void BTGET(StorageState& storage, Word node, Word& kq) {
+  KeyNodeCache& cache = storage.key_cache;
   int slot = names_node_record(node) ? slot_holding(cache, node) : 0;
   if (slot == 0) {
-    slot = take_slot(ctx);
-    load_node(ctx, slot, node);
+    slot = take_slot(storage);
+    load_node(storage, slot, node);
   }
   Word& count = cache.use_count[slot - 1];
   if (count < std::numeric_limits<Word>::max()) ++count;
@@ -156,43 +156,43 @@ void BTGET(Context& ctx, Word node, Word& kq) {
   kq = entry_index_of_slot(slot);
 }
 
-void BTPUT(Context& ctx, Word node) {
-  KeyNodeCache& cache = ctx.storage.key_cache;
+void BTPUT(StorageState& storage, Word node) {
+  KeyNodeCache& cache = storage.key_cache;
   const int slot = names_node_record(node) ? slot_holding(cache, node) : 0;
   if (slot == 0) {
-    ctx.storage.status = kNodeNotCached;
+    storage.status = kNodeNotCached;
     return;
   }
   cache.changed[slot - 1] = 1;
-  ctx.storage.db.changed = 1;
+  storage.db.changed = 1;
 }
 
-void REUSE(Context& ctx) {
-  KeyNodeCache& cache = ctx.storage.key_cache;
+void REUSE(StorageState& storage) {
+  KeyNodeCache& cache = storage.key_cache;
   for (int slot = 1; slot <= cache.slots_in_use; ++slot) cache.use_count[slot - 1] = 0;
 }
 
-void BTMOVE(Context& ctx, Word to, Word from, Word n) {
+void BTMOVE(StorageState& storage, Word to, Word from, Word n) {
   const Word step = n < 0 ? -1 : 1;
   const Word count = n < 0 ? -n : n;
   for (Word k = 0; k < count; ++k) {
-    const std::span<Word> target = key_entry(ctx, to + k * step, 1);
-    const std::span<Word> source = key_entry(ctx, from + k * step, 1);
+    const std::span<Word> target = key_entry(storage, to + k * step, 1);
+    const std::span<Word> source = key_entry(storage, from + k * step, 1);
     if (target.empty() || source.empty()) continue;
     std::copy(source.begin(), source.end(), target.begin());
   }
 }
 
-std::span<Word> key_entry(Context& ctx, Word kq, int entry) {
+std::span<Word> key_entry(StorageState& storage, Word kq, int entry) {
   const long long index = static_cast<long long>(kq) + entry - 1;
   if (index < 1 || index > kCacheEntries) return {};
-  return std::span<Word>(ctx.storage.key_cache.words)
+  return std::span<Word>(storage.key_cache.words)
       .subspan(static_cast<std::size_t>(index - 1) * kWordsPerEntry, kWordsPerEntry);
 }
 
-void write_changed_key_nodes(Context& ctx) {
+void write_changed_key_nodes(StorageState& storage) {
   // A failed write leaves its status and mark; the other nodes are still written.
-  for (int slot = 1; slot <= ctx.storage.key_cache.slots_in_use; ++slot) write_back_slot(ctx, slot);
+  for (int slot = 1; slot <= storage.key_cache.slots_in_use; ++slot) write_back_slot(storage, slot);
 }
 
 }  // namespace zel

@@ -37,7 +37,7 @@
 
 namespace zel {
 
-struct Context;
+struct StorageState;
 
 inline constexpr int kNodeCacheSlots = 20;
 inline constexpr int kEntriesPerNode = 42;
@@ -62,7 +62,7 @@ struct KeyNodeCache {
 // never used (which then advances by 1); entry 1 is the end entry of a leaf;
 // the node is marked changed. ROOT = its record, or 0 (status 2391) when
 // the KeyFile has no node record left that a cell pointer could name.
-void BTINIT(Context& ctx, Word& root);
+void BTINIT(StorageState& storage, Word& root);
 // BTGET: brings node record NODE into the cache and sets KQ = (slot - 1) x
 // 42 + 1. A slot already holding NODE is used; else a free slot; else a
 // victim other than the slot used last: the first with use count 0, or the
@@ -73,23 +73,23 @@ void BTINIT(Context& ctx, Word& root);
 // and written at once to create the record. A read that fails otherwise zeroes the slot without
 // writing (the record on disk is kept) and leaves the slot holding no record, like a NODE
 // outside 2..99999. The slot's use count grows by 1 and it becomes the slot used last.
-void BTGET(Context& ctx, Word node, Word& kq);
+void BTGET(StorageState& storage, Word node, Word& kq);
 // BTPUT: marks the cached node NODE changed and the database changed;
 // StorageStatus 1004 when NODE is not cached.
-void BTPUT(Context& ctx, Word node);
+void BTPUT(StorageState& storage, Word node);
 // REUSE: sets the use counts of all cache slots in use to 0.
-void REUSE(Context& ctx);
+void REUSE(StorageState& storage);
 // BTMOVE: copies entries within the cache: for K = 1..|N|, entry TO + (K-1)s
 // = entry FROM + (K-1)s, s the sign of N (so N < 0 copies downwards from the
 // top, for a move to a higher place). Entries outside the cache are skipped.
-void BTMOVE(Context& ctx, Word to, Word from, Word n);
+void BTMOVE(StorageState& storage, Word to, Word from, Word n);
 
 // Entry E (1..42) of the node cached at KQ: its three words, or an empty
 // span when it lies outside the cache.
-std::span<Word> key_entry(Context& ctx, Word kq, int entry);
+std::span<Word> key_entry(StorageState& storage, Word kq, int entry);
 // Writes every cached node marked changed to its record of the KeyFile and
 // clears the marks (failure: StorageStatus 2300 + IOS, the mark stays). Used
 // by F3CLO, which then writes the header; ZLOPEN's reset empties the cache.
-void write_changed_key_nodes(Context& ctx);
+void write_changed_key_nodes(StorageState& storage);
 
 }  // namespace zel

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "context.h"
+#include "storage/storage_state.h"
 
 namespace zel {
 
@@ -21,8 +21,8 @@ Word ios_from_errno(int error) {
   return error > kIosLargestErrno ? kIosLargestErrno : static_cast<Word>(error);
 }
 
-Word& write_count_of(Context& ctx, int unit) {
-  return ctx.storage.unit_write_count.count[static_cast<std::size_t>(unit - kFirstDirectUnit)];
+Word& write_count_of(StorageState& storage, int unit) {
+  return storage.unit_write_count.count[static_cast<std::size_t>(unit - kFirstDirectUnit)];
 }
 
 // The host file name of a Name8: trailing blanks removed; empty when the
@@ -71,9 +71,9 @@ struct TransferTarget {
   Word ios = 0;
 };
 
-TransferTarget transfer_target(Context& ctx, int unit_number, Word rec, int n,
+TransferTarget transfer_target(StorageState& storage, int unit_number, Word rec, int n,
                                std::size_t buffer_words) {
-  DirectUnit* unit = ctx.storage.direct_units.find(unit_number);
+  DirectUnit* unit = storage.direct_units.find(unit_number);
   if (unit == nullptr || !unit->connected() || rec < 1 || n < 0 || n > unit->record_words ||
       static_cast<std::size_t>(n) > buffer_words) {
     return {nullptr, kIosBadRequest};
@@ -141,13 +141,14 @@ const DirectUnit* DirectUnits::find(int unit) const {
   return &units_[static_cast<std::size_t>(unit - kFirstDirectUnit)];
 }
 
-void RIOOPN(Context& ctx, const Name8& name, int unit_number, int lenw, Word& ios) {
-  DirectUnit* unit = ctx.storage.direct_units.find(unit_number);
+void RIOOPN(StorageState& storage, const Platform& platform, const Name8& name, int unit_number,
+            int lenw, Word& ios) {
+  DirectUnit* unit = storage.direct_units.find(unit_number);
   if (unit == nullptr) {
     ios = kIosBadRequest;
     return;
   }
-  write_count_of(ctx, unit_number) = 0;
+  write_count_of(storage, unit_number) = 0;
   disconnect(*unit);
   const std::string file_name = host_file_name(name);
   if (file_name.empty() || lenw < 1) {
@@ -159,7 +160,7 @@ void RIOOPN(Context& ctx, const Name8& name, int unit_number, int lenw, Word& io
     ios = ios_from_errno(EACCES);
     return;
   }
-  const std::string path = ctx.platform.path_of(file_name).string();
+  const std::string path = platform.path_of(file_name).string();
   int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   bool created = false;
   if (fd < 0 && errno == ENOENT) {
@@ -179,8 +180,9 @@ void RIOOPN(Context& ctx, const Name8& name, int unit_number, int lenw, Word& io
   ios = 0;
 }
 
-void RIOIN(Context& ctx, int unit_number, Word rec, std::span<Word> buf, int n, Word& ios) {
-  const TransferTarget target = transfer_target(ctx, unit_number, rec, n, buf.size());
+void RIOIN(StorageState& storage, int unit_number, Word rec, std::span<Word> buf, int n,
+           Word& ios) {
+  const TransferTarget target = transfer_target(storage, unit_number, rec, n, buf.size());
   if (target.unit == nullptr) {
     ios = target.ios;
     return;
@@ -207,15 +209,16 @@ void RIOIN(Context& ctx, int unit_number, Word rec, std::span<Word> buf, int n, 
   if (ios == 0) decode_words(bytes, buf.first(static_cast<std::size_t>(n)));
 }
 
-void RIOOUT(Context& ctx, int unit_number, Word rec, std::span<const Word> buf, int n, Word& ios) {
-  if (ctx.storage.direct_units.find(unit_number) == nullptr) {
+void RIOOUT(StorageState& storage, int unit_number, Word rec, std::span<const Word> buf, int n,
+            Word& ios) {
+  if (storage.direct_units.find(unit_number) == nullptr) {
     ios = kIosBadRequest;
     return;
   }
-  Word& write_count = write_count_of(ctx, unit_number);
+  Word& write_count = write_count_of(storage, unit_number);
   ++write_count;
   if (rec == 0) rec = write_count;
-  const TransferTarget target = transfer_target(ctx, unit_number, rec, n, buf.size());
+  const TransferTarget target = transfer_target(storage, unit_number, rec, n, buf.size());
   if (target.unit == nullptr) {
     ios = target.ios;
     return;
@@ -245,25 +248,25 @@ void RIOOUT(Context& ctx, int unit_number, Word rec, std::span<const Word> buf, 
   ios = write_all(unit.fd, bytes, offset);
 }
 
-bool unit_holds_data(Context& ctx, int unit_number) {
-  const DirectUnit* unit = ctx.storage.direct_units.find(unit_number);
+bool unit_holds_data(StorageState& storage, int unit_number) {
+  const DirectUnit* unit = storage.direct_units.find(unit_number);
   if (unit == nullptr || !unit->connected()) return false;
   off_t size = 0;
   return file_size(unit->fd, size) != 0 || size > 0;
 }
 
-void RIOCLS(Context& ctx, int unit_number) {
-  if (DirectUnit* unit = ctx.storage.direct_units.find(unit_number)) disconnect(*unit);
+void RIOCLS(StorageState& storage, int unit_number) {
+  if (DirectUnit* unit = storage.direct_units.find(unit_number)) disconnect(*unit);
 }
 
-void DROPF(Context& ctx, const Name8& name) {
+void DROPF(StorageState& storage, const Platform& platform, const Name8& name) {
   const std::string file_name = host_file_name(name);
   if (file_name.empty()) return;
   for (int unit_number = kFirstDirectUnit; unit_number <= kLastDirectUnit; ++unit_number) {
-    DirectUnit* unit = ctx.storage.direct_units.find(unit_number);
+    DirectUnit* unit = storage.direct_units.find(unit_number);
     if (unit->connected() && unit->file_name == file_name) disconnect(*unit);
   }
-  const std::string path = ctx.platform.path_of(file_name).string();
+  const std::string path = platform.path_of(file_name).string();
   ::unlink(path.c_str());
 }
 

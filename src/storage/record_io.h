@@ -26,10 +26,11 @@
 #include <string>
 
 #include "ground/packed_text.h"
+#include "io/platform.h"
 
 namespace zel {
 
-struct Context;
+struct StorageState;
 
 inline constexpr int kFirstDirectUnit = 30;
 inline constexpr int kLastDirectUnit = 41;
@@ -83,22 +84,23 @@ class DirectUnits {
 // working folder) to UNIT with records of LENW words, creating it empty when
 // missing. A unit already connected is disconnected first. IOS = 0 or the
 // failure; UnitWriteCount of UNIT = 0 either way.
-void RIOOPN(Context& ctx, const Name8& name, int unit, int lenw, Word& ios);
+void RIOOPN(StorageState& storage, const Platform& platform, const Name8& name, int unit, int lenw,
+            Word& ios);
 // RIOIN: words 1..N of record REC into BUF(1..N). IOS = kIosEndOfFile when
 // the N words lie beyond the end of the file; a record before the end that
 // was never written reads as zeros. BUF is left unchanged on failure.
-void RIOIN(Context& ctx, int unit, Word rec, std::span<Word> buf, int n, Word& ios);
+void RIOIN(StorageState& storage, int unit, Word rec, std::span<Word> buf, int n, Word& ios);
 // RIOOUT: adds 1 to UnitWriteCount of UNIT, then writes BUF(1..N) as record
 // REC, or, when REC = 0, as record number UnitWriteCount.
-void RIOOUT(Context& ctx, int unit, Word rec, std::span<const Word> buf, int n, Word& ios);
+void RIOOUT(StorageState& storage, int unit, Word rec, std::span<const Word> buf, int n, Word& ios);
 // Whether UNIT is connected to a file that holds at least one byte: a read
 // that fails on such a file is a fault, not a new file.
-bool unit_holds_data(Context& ctx, int unit);
+bool unit_holds_data(StorageState& storage, int unit);
 // RIOCLS: disconnects UNIT (nothing when not connected).
-void RIOCLS(Context& ctx, int unit);
+void RIOCLS(StorageState& storage, int unit);
 // DROPF: deletes the file NAME if it exists, disconnecting the unit it is
 // connected to. A missing file or a failure changes nothing and reports
 // nothing.
-void DROPF(Context& ctx, const Name8& name);
+void DROPF(StorageState& storage, const Platform& platform, const Name8& name);
 
 }  // namespace zel

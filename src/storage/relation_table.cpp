@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "context.h"
 #include "storage/record_io.h"
+#include "storage/storage_state.h"
 
 namespace zel {
 
@@ -24,9 +24,9 @@ constexpr int kModifyPassword = 12;
 const Name8 kBlankName{};
 const Name8 kRuleRelations[] = {make_name8("ZLRULRRC"), make_name8("ZLRULRDT")};
 
-CatalogPageBuffer relation_buffer(Context& ctx) {
-  return {ctx.storage.relation_table.page, ctx.storage.relation_table.page_changed,
-          ctx.storage.catalog_file.relation_page, kRelationsPerPage};
+CatalogPageBuffer relation_buffer(StorageState& storage) {
+  return {storage.relation_table.page, storage.relation_table.page_changed,
+          storage.catalog_file.relation_page, kRelationsPerPage};
 }
 
 bool valid_index(Word index) {
@@ -47,9 +47,9 @@ void put_entry_name(RelationTableState& table, Word index, int offset, const Nam
   entry_word(table, index, offset + 1) = name.w[1];
 }
 
-void entry_to_current(Context& ctx, Word index) {
-  RelationTableState& table = ctx.storage.relation_table;
-  CurrentRelation& current = ctx.storage.current_relation;
+void entry_to_current(StorageState& storage, Word index) {
+  RelationTableState& table = storage.relation_table;
+  CurrentRelation& current = storage.current_relation;
   current.name = entry_name(table, index, kName);
   current.date = {entry_word(table, index, kDate), entry_word(table, index, kDate + 1)};
   current.read_password = entry_name(table, index, kReadPassword);
@@ -61,9 +61,9 @@ void entry_to_current(Context& ctx, Word index) {
   current.last_row = entry_word(table, index, kLastRow);
 }
 
-void current_to_entry(Context& ctx, Word index) {
-  RelationTableState& table = ctx.storage.relation_table;
-  const CurrentRelation& current = ctx.storage.current_relation;
+void current_to_entry(StorageState& storage, Word index) {
+  RelationTableState& table = storage.relation_table;
+  const CurrentRelation& current = storage.current_relation;
   put_entry_name(table, index, kName, current.name);
   entry_word(table, index, kDate) = current.date[0];
   entry_word(table, index, kDate + 1) = current.date[1];
@@ -79,26 +79,25 @@ void current_to_entry(Context& ctx, Word index) {
 // Follows the page link of the current page. False at the end of the table;
 // a link that does not lead forward to a page of the file (a damaged file)
 // ends the table too, so a walk can never loop.
-bool follow_page_link(Context& ctx, Word& index) {
-  const Word link = ctx.storage.relation_table.page[0];
-  const Word current_page = ctx.storage.catalog_file.relation_page;
+bool follow_page_link(StorageState& storage, Word& index) {
+  const Word link = storage.relation_table.page[0];
+  const Word current_page = storage.catalog_file.relation_page;
   if (link <= 0) return false;
   const Word next_page = (link - 1) / kRelationsPerPage + 1;
-  if (next_page <= current_page || next_page > ctx.storage.catalog_file.record_count + 1)
-    return false;
+  if (next_page <= current_page || next_page > storage.catalog_file.record_count + 1) return false;
   index = link;
-  RELPAG(ctx, index);
-  return ctx.storage.catalog_file.relation_page == next_page;
+  RELPAG(storage, index);
+  return storage.catalog_file.relation_page == next_page;
 }
 
 // The walk shared by LOCREL and RELGET: from INDEX of the current page, the
 // first live entry named NAME (any entry when NAME is blank). 0 = none.
-Word find_relation(Context& ctx, Word index, const Name8& name) {
-  RelationTableState& table = ctx.storage.relation_table;
-  if (ctx.storage.catalog_file.relation_page == 0 || index < 1) return 0;
+Word find_relation(StorageState& storage, Word index, const Name8& name) {
+  RelationTableState& table = storage.relation_table;
+  if (storage.catalog_file.relation_page == 0 || index < 1) return 0;
   while (true) {
     if (index > kRelationsPerPage) {
-      if (!follow_page_link(ctx, index)) return 0;
+      if (!follow_page_link(storage, index)) return 0;
       continue;
     }
     const Word link = entry_word(table, index, kLink);
@@ -110,7 +109,7 @@ Word find_relation(Context& ctx, Word index, const Name8& name) {
 
 }  // namespace
 
-void load_catalog_page(Context& ctx, CatalogPageBuffer buffer, Word& slot) {
+void load_catalog_page(StorageState& storage, CatalogPageBuffer buffer, Word& slot) {
   if (slot < 1) slot = 1;  // never reached by the tables' own slots (74 and 227 up)
   const Word page = (slot - 1) / buffer.entries_per_page + 1;
   const Word index = slot - (page - 1) * buffer.entries_per_page;
@@ -118,124 +117,124 @@ void load_catalog_page(Context& ctx, CatalogPageBuffer buffer, Word& slot) {
   if (page == buffer.held_record) return;
   Word ios = 0;
   if (buffer.page_changed != 0 && buffer.held_record > 0) {
-    RIOOUT(ctx, kCatalogUnit, buffer.held_record, buffer.page, kWordsPerRecord, ios);
-    if (ios != 0) ctx.storage.status = kStatusCatalogIo + ios;
+    RIOOUT(storage, kCatalogUnit, buffer.held_record, buffer.page, kWordsPerRecord, ios);
+    if (ios != 0) storage.status = kStatusCatalogIo + ios;
   }
   buffer.page_changed = 0;
-  CatalogFileState& catalog = ctx.storage.catalog_file;
+  CatalogFileState& catalog = storage.catalog_file;
   if (page <= catalog.record_count) {
-    RIOIN(ctx, kCatalogUnit, page, buffer.page, kWordsPerRecord, ios);
+    RIOIN(storage, kCatalogUnit, page, buffer.page, kWordsPerRecord, ios);
     if (ios == 0) {
       buffer.held_record = page;
       return;
     }
     // A page of the file that cannot be read is reported, and not replaced
     // by an empty one: that would lose the entries it holds.
-    ctx.storage.status = kStatusCatalogIo + ios;
+    storage.status = kStatusCatalogIo + ios;
     buffer.page.fill(0);
     buffer.held_record = 0;
     return;
   }
   buffer.page.fill(0);
-  RIOOUT(ctx, kCatalogUnit, page, buffer.page, kWordsPerRecord, ios);
-  if (ios != 0) ctx.storage.status = kStatusCatalogIo + ios;
+  RIOOUT(storage, kCatalogUnit, page, buffer.page, kWordsPerRecord, ios);
+  if (ios != 0) storage.status = kStatusCatalogIo + ios;
   catalog.record_count = std::max(catalog.record_count, page);
   buffer.held_record = page;
 }
 
-void RELPAG(Context& ctx, Word& slot) {
-  load_catalog_page(ctx, relation_buffer(ctx), slot);
+void RELPAG(StorageState& storage, Word& slot) {
+  load_catalog_page(storage, relation_buffer(storage), slot);
 }
 
-int LOCREL(Context& ctx, const Name8& rname) {
-  RelationTableState& table = ctx.storage.relation_table;
+int LOCREL(StorageState& storage, const Name8& rname) {
+  RelationTableState& table = storage.relation_table;
   Word index = kFirstRelationSlot;
-  RELPAG(ctx, index);
+  RELPAG(storage, index);
   table.search_name = rname;
-  const Word found = find_relation(ctx, index, rname);
+  const Word found = find_relation(storage, index, rname);
   if (found == 0) {
     table.cursor = 0;
     return 1;
   }
   table.cursor = found - 1;
-  entry_to_current(ctx, found);
-  ScanState& scan = ctx.storage.scan;
+  entry_to_current(storage, found);
+  ScanState& scan = storage.scan;
   scan.rows_examined = 0;
   scan.rows_returned = 0;
-  scan.current_row_id = ctx.storage.current_relation.first_row;
-  scan.next_row_id = ctx.storage.current_relation.first_row;
+  scan.current_row_id = storage.current_relation.first_row;
+  scan.next_row_id = storage.current_relation.first_row;
   scan.search_mode = 0;
   scan.occurrence_position = 0;
   return 0;
 }
 
-void RELGET(Context& ctx, Word& status) {
-  RelationTableState& table = ctx.storage.relation_table;
-  const Word found = find_relation(ctx, table.cursor + 1, table.search_name);
+void RELGET(StorageState& storage, Word& status) {
+  RelationTableState& table = storage.relation_table;
+  const Word found = find_relation(storage, table.cursor + 1, table.search_name);
   if (found == 0) {
     table.cursor = 0;
     status = 1;
     return;
   }
   table.cursor = found;
-  entry_to_current(ctx, found);
+  entry_to_current(storage, found);
   status = 0;
 }
 
-void RELPUT(Context& ctx) {
-  RelationTableState& table = ctx.storage.relation_table;
-  if (!valid_index(table.cursor) || ctx.storage.catalog_file.relation_page == 0) return;
-  current_to_entry(ctx, table.cursor);
+void RELPUT(StorageState& storage) {
+  RelationTableState& table = storage.relation_table;
+  if (!valid_index(table.cursor) || storage.catalog_file.relation_page == 0) return;
+  current_to_entry(storage, table.cursor);
   table.page_changed = 1;
-  ctx.storage.db.changed = 1;
+  storage.db.changed = 1;
 }
 
-void RELADD(Context& ctx) {
-  RelationTableState& table = ctx.storage.relation_table;
+void RELADD(StorageState& storage) {
+  RelationTableState& table = storage.relation_table;
   const Word slot = table.next_free_slot;
   Word index = slot;
-  RELPAG(ctx, index);
+  RELPAG(storage, index);
   table.next_free_slot = slot + 1;
   if (index == kRelationsPerPage) {
-    table.next_free_slot = ctx.storage.catalog_file.record_count * kRelationsPerPage + 1;
+    table.next_free_slot = storage.catalog_file.record_count * kRelationsPerPage + 1;
   }
   if (!valid_index(index)) return;
   entry_word(table, index, kLink) = table.next_free_slot;
-  current_to_entry(ctx, index);
+  current_to_entry(storage, index);
   table.page_changed = 1;
-  ctx.storage.db.changed = 1;
+  storage.db.changed = 1;
   table.cursor = 0;
   if (index >= kRelationsPerPage) {
     table.page[0] = table.next_free_slot;
     Word next_slot = table.next_free_slot;
-    RELPAG(ctx, next_slot);
+    RELPAG(storage, next_slot);
   }
 }
 
-void RELDEL(Context& ctx) {
-  RelationTableState& table = ctx.storage.relation_table;
-  if (!valid_index(table.cursor) || ctx.storage.catalog_file.relation_page == 0) return;
+void RELDEL(StorageState& storage) {
+  RelationTableState& table = storage.relation_table;
+  if (!valid_index(table.cursor) || storage.catalog_file.relation_page == 0) return;
   Word& link = entry_word(table, table.cursor, kLink);
   link = -link;
   table.page_changed = 1;
 }
 
-void CHKREL(Context& ctx, Word& visible, Word, Word& status, const Name8& userpw) {
+void CHKREL(StorageState& storage, Word& visible, Word, Word& status, const Name8& userpw) {
   visible = 1;
-  RELGET(ctx, status);
+  RELGET(storage, status);
   if (status != 0) {
     visible = 0;
     return;
   }
-  const CurrentRelation& relation = ctx.storage.current_relation;
+  const CurrentRelation& relation = storage.current_relation;
   for (const Name8& rule_relation : kRuleRelations) {
     if (relation.name == rule_relation) {
       visible = 0;
       return;
     }
   }
-  const bool permitted = userpw == ctx.storage.db.owner ||
-                         relation.modify_password == ctx.storage.system_constants.no_password ||
+  const bool permitted = userpw == storage.db.owner ||
+                         relation.modify_password == storage.system_constants.no_password ||
                          relation.modify_password == userpw;
   visible = permitted ? 1 : 0;
 }

@@ -16,22 +16,22 @@
 
 namespace zel {
 
-struct Context;
+struct StorageState;
 
 // RELPAG: makes the page of SLOT current; SLOT becomes its index in the page.
-void RELPAG(Context& ctx, Word& slot);
+void RELPAG(StorageState& storage, Word& slot);
 // LOCREL: 0 = found (cursor just before it, CurrentRelation = entry), 1 = not.
 // A blank name finds the first live entry.
-int LOCREL(Context& ctx, const Name8& rname);
+int LOCREL(StorageState& storage, const Name8& rname);
 // RELGET: next live entry matching the search name; STATUS 0, or 1 at the end.
-void RELGET(Context& ctx, Word& status);
+void RELGET(StorageState& storage, Word& status);
 // RELPUT: CurrentRelation into the entry at the cursor (nothing when 0).
-void RELPUT(Context& ctx);
+void RELPUT(StorageState& storage);
 // RELADD: appends CurrentRelation at the next free slot.
-void RELADD(Context& ctx);
+void RELADD(StorageState& storage);
 // RELDEL: marks the entry at the cursor deleted.
-void RELDEL(Context& ctx);
+void RELDEL(StorageState& storage);
 // CHKREL: RELGET, then VISIBLE = whether USERPW may see that relation.
-void CHKREL(Context& ctx, Word& visible, Word unused, Word& status, const Name8& userpw);
+void CHKREL(StorageState& storage, Word& visible, Word unused, Word& status, const Name8& userpw);
 
 }  // namespace zel

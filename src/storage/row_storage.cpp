@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "context.h"
 #include "storage/block_buffer.h"
 #include "storage/record_io.h"
+#include "storage/storage_state.h"
 
 namespace zel {
 
@@ -37,9 +37,9 @@ Word join_row_id(RowPlace place) {
 
 // Whether PLACE can hold a row of the file as it stands: a record that
 // exists (at most the fill record) and a word where a row can start.
-bool names_stored_row(const Context& ctx, RowPlace place) {
-  return place.record >= 1 && place.record <= ctx.storage.data_file.fill_record &&
-         place.word >= 1 && place.word <= kLastRowStart;
+bool names_stored_row(const StorageState& storage, RowPlace place) {
+  return place.record >= 1 && place.record <= storage.data_file.fill_record && place.word >= 1 &&
+         place.word <= kLastRowStart;
 }
 
 // Whether the row at NEXT lies after the row at HERE in the file: links are
@@ -53,37 +53,38 @@ int usable_slot(int slot) {
   return slot >= 1 && slot <= kSlotCount ? slot : 1;
 }
 
-bool slot_has_record_block(const Context& ctx, int slot) {
-  return block_size(ctx, slot) >= kWordsPerRecord;
+bool slot_has_record_block(const StorageState& storage, int slot) {
+  return block_size(storage, slot) >= kWordsPerRecord;
 }
 
 // The slot (1..3) that holds RECORD, 0 when none does.
-int slot_holding(const Context& ctx, Word record) {
+int slot_holding(const StorageState& storage, Word record) {
   for (int slot = 1; slot <= kSlotCount; ++slot) {
-    if (ctx.storage.data_file.slot_record[slot - 1] == record && slot_has_record_block(ctx, slot)) {
+    if (storage.data_file.slot_record[slot - 1] == record && slot_has_record_block(storage, slot)) {
       return slot;
     }
   }
   return 0;
 }
 
-void mark_changed(Context& ctx, int slot) {
-  ctx.storage.data_file.slot_changed[slot - 1] = 1;
-  ctx.storage.db.changed = 1;
+void mark_changed(StorageState& storage, int slot) {
+  storage.data_file.slot_changed[slot - 1] = 1;
+  storage.db.changed = 1;
 }
 
 // Writes the record of SLOT back when it was changed. False (status set)
 // when the write failed; the slot then keeps its record and its mark.
-[[nodiscard]] bool write_back_slot(Context& ctx, int slot) {
-  DataFileState& data = ctx.storage.data_file;
+[[nodiscard]] bool write_back_slot(StorageState& storage, int slot) {
+  DataFileState& data = storage.data_file;
   if (data.slot_changed[slot - 1] == 0 || data.slot_record[slot - 1] <= 0 ||
-      !slot_has_record_block(ctx, slot)) {
+      !slot_has_record_block(storage, slot)) {
     return true;
   }
   Word ios = 0;
-  RIOOUT(ctx, data.unit, data.slot_record[slot - 1], block_words(ctx, slot), kWordsPerRecord, ios);
+  RIOOUT(storage, data.unit, data.slot_record[slot - 1], block_words(storage, slot),
+         kWordsPerRecord, ios);
   if (ios != 0) {
-    ctx.storage.status = kDataIoBase + ios;
+    storage.status = kDataIoBase + ios;
     return false;
   }
   data.slot_changed[slot - 1] = 0;
@@ -97,27 +98,27 @@ enum class Fetch {
 
 // Brings RECORD into a slot, preferring the one that already holds it, else
 // SLOT. Returns the slot, or 0 with the status set when it cannot.
-[[nodiscard]] int bring_record(Context& ctx, int slot, Word record, Fetch how) {
-  if (const int held = slot_holding(ctx, record); held != 0) return held;
+[[nodiscard]] int bring_record(StorageState& storage, int slot, Word record, Fetch how) {
+  if (const int held = slot_holding(storage, record); held != 0) return held;
   slot = usable_slot(slot);
-  if (!write_back_slot(ctx, slot)) return 0;
-  DataFileState& data = ctx.storage.data_file;
+  if (!write_back_slot(storage, slot)) return 0;
+  DataFileState& data = storage.data_file;
   data.slot_record[slot - 1] = 0;
   data.slot_changed[slot - 1] = 0;
-  const Word status_before = ctx.storage.status;
-  BLKCHG(ctx, slot, kWordsPerRecord, 1);
-  if (!slot_has_record_block(ctx, slot)) {
-    if (ctx.storage.status == status_before) ctx.storage.status = 1001;
+  const Word status_before = storage.status;
+  BLKCHG(storage, slot, kWordsPerRecord, 1);
+  if (!slot_has_record_block(storage, slot)) {
+    if (storage.status == status_before) storage.status = 1001;
     return 0;
   }
   Word ios = 0;
   if (how == Fetch::kRead) {
-    RIOIN(ctx, data.unit, record, block_words(ctx, slot), kWordsPerRecord, ios);
+    RIOIN(storage, data.unit, record, block_words(storage, slot), kWordsPerRecord, ios);
   } else {
-    RIOOUT(ctx, data.unit, record, block_words(ctx, slot), kWordsPerRecord, ios);
+    RIOOUT(storage, data.unit, record, block_words(storage, slot), kWordsPerRecord, ios);
   }
   if (ios != 0) {
-    ctx.storage.status = kDataIoBase + ios;
+    storage.status = kDataIoBase + ios;
     return 0;
   }
   data.slot_record[slot - 1] = record;
@@ -125,24 +126,24 @@ enum class Fetch {
 }
 
 // BlockBuffer index of word WORD of the record held by SLOT.
-Word pool_index(const Context& ctx, int slot, Word word) {
-  return ctx.storage.block_directory.start[slot - 1] - 1 + word;
+Word pool_index(const StorageState& storage, int slot, Word word) {
+  return storage.block_directory.start[slot - 1] - 1 + word;
 }
 
-Word& pool_word(Context& ctx, Word index) {
-  return ctx.storage.block_buffer.words[static_cast<std::size_t>(index - 1)];
+Word& pool_word(StorageState& storage, Word index) {
+  return storage.block_buffer.words[static_cast<std::size_t>(index - 1)];
 }
 
 // The stored length of the row at WORD, cut to what its record can hold.
-Word stored_length(Context& ctx, int slot, Word word) {
-  const Word length = pool_word(ctx, pool_index(ctx, slot, word + 1));
+Word stored_length(StorageState& storage, int slot, Word word) {
+  const Word length = pool_word(storage, pool_index(storage, slot, word + 1));
   return std::clamp<Word>(length, 0, kWordsPerRecord - word - 1);
 }
 
 // Where the next row of LENGTH words goes: the rest of the fill record, or
 // word 1 of a new record when it does not fit there.
-RowPlace placement_for(const Context& ctx, Word length) {
-  const DataFileState& data = ctx.storage.data_file;
+RowPlace placement_for(const StorageState& storage, Word length) {
+  const DataFileState& data = storage.data_file;
   const Word first_free = data.fill_record == 1 ? 20 : 1;
   const bool damaged_fill = data.next_free_word < first_free || data.fill_record < 1;
   if (damaged_fill || data.next_free_word + length + 1 > kWordsPerRecord) {
@@ -153,82 +154,83 @@ RowPlace placement_for(const Context& ctx, Word length) {
 
 // Sets the link of the row at TAIL to NEW_ID, keeping its sign. False
 // (status set) when the tail's record cannot be had.
-[[nodiscard]] bool link_tail(Context& ctx, int slot, RowPlace tail, Word new_id) {
-  const int held = bring_record(ctx, slot, tail.record, Fetch::kRead);
+[[nodiscard]] bool link_tail(StorageState& storage, int slot, RowPlace tail, Word new_id) {
+  const int held = bring_record(storage, slot, tail.record, Fetch::kRead);
   if (held == 0) return false;
-  Word& link = pool_word(ctx, pool_index(ctx, held, tail.word));
+  Word& link = pool_word(storage, pool_index(storage, held, tail.word));
   link = link < 0 ? -new_id : new_id;
-  mark_changed(ctx, held);
+  mark_changed(storage, held);
   return true;
 }
 
 }  // namespace
 
-void ADDDAT(Context& ctx, int slot, Word& id, std::span<const Word> data, Word length) {
+void ADDDAT(StorageState& storage, int slot, Word& id, std::span<const Word> data, Word length) {
   if (length < 0 || length > kMaxRowLength || data.size() < static_cast<std::size_t>(length)) {
-    ctx.storage.status = kBadRow;
+    storage.status = kBadRow;
     return;
   }
   const RowPlace tail = split_row_id(id);
-  if (tail.record != 0 && !names_stored_row(ctx, tail)) {
-    ctx.storage.status = kBadRow;
+  if (tail.record != 0 && !names_stored_row(storage, tail)) {
+    storage.status = kBadRow;
     return;
   }
-  const RowPlace place = placement_for(ctx, length);
+  const RowPlace place = placement_for(storage, length);
   if (place.record > kMaxDataRecord) {
-    ctx.storage.status = kRecordLimitStatus;
+    storage.status = kRecordLimitStatus;
     return;
   }
   // The row is stored before the old tail is linked to it, so that a failure
   // on the way never leaves a link to a row that is not there.
   const Fetch how = place.word == 1 ? Fetch::kCreate : Fetch::kRead;
-  const int held = bring_record(ctx, slot, place.record, how);
+  const int held = bring_record(storage, slot, place.record, how);
   if (held == 0) return;
-  mark_changed(ctx, held);
-  const Word row = pool_index(ctx, held, place.word);
-  pool_word(ctx, row) = 0;
-  pool_word(ctx, row + 1) = length;
-  std::copy_n(data.begin(), length, &pool_word(ctx, row + 2));
-  ctx.storage.data_file.fill_record = place.record;
-  ctx.storage.data_file.next_free_word = place.word + length + 2;
+  mark_changed(storage, held);
+  const Word row = pool_index(storage, held, place.word);
+  pool_word(storage, row) = 0;
+  pool_word(storage, row + 1) = length;
+  std::copy_n(data.begin(), length, &pool_word(storage, row + 2));
+  storage.data_file.fill_record = place.record;
+  storage.data_file.next_free_word = place.word + length + 2;
 
   const Word new_id = join_row_id(place);
-  if (tail.record != 0 && !link_tail(ctx, slot, tail, new_id)) return;
+  if (tail.record != 0 && !link_tail(storage, slot, tail, new_id)) return;
   id = new_id;
 }
 
-void GETDAT(Context& ctx, int slot, Word& id, Word& kq, Word& length) {
+void GETDAT(StorageState& storage, int slot, Word& id, Word& kq, Word& length) {
   RowPlace here = split_row_id(id);
   kq = 1;
   length = 0;
-  if (!names_stored_row(ctx, here)) {
+  if (!names_stored_row(storage, here)) {
     id = 0;
     return;
   }
   for (;;) {
-    const int held = bring_record(ctx, slot, here.record, Fetch::kRead);
+    const int held = bring_record(storage, slot, here.record, Fetch::kRead);
     if (held == 0) {
       id = kDeletedLastRowLink;  // nothing could be read: nothing to use
       return;
     }
-    const Word row = pool_index(ctx, held, here.word);
-    const Word link = pool_word(ctx, row);
+    const Word row = pool_index(storage, held, here.word);
+    const Word link = pool_word(storage, row);
     kq = row + 2;
-    length = stored_length(ctx, held, here.word);
+    length = stored_length(storage, held, here.word);
     if (link >= 0) {
       const RowPlace next = split_row_id(link);
-      const bool leads_on = link == 0 || (lies_after(next, here) && names_stored_row(ctx, next));
+      const bool leads_on =
+          link == 0 || (lies_after(next, here) && names_stored_row(storage, next));
       id = leads_on ? link : 0;
       return;
     }
     const Word next_id = -link;
-    ctx.storage.scan.current_row_id = next_id;
+    storage.scan.current_row_id = next_id;
     const RowPlace next = split_row_id(next_id);
     if (next.record == 0) {
       id = link;
       return;
     }
-    if (!lies_after(next, here) || !names_stored_row(ctx, next)) {
+    if (!lies_after(next, here) || !names_stored_row(storage, next)) {
       id = kDeletedLastRowLink;
       return;
     }
@@ -236,36 +238,36 @@ void GETDAT(Context& ctx, int slot, Word& id, Word& kq, Word& length) {
   }
 }
 
-void PUTDAT(Context& ctx, int slot, Word id, std::span<const Word> data, Word length) {
+void PUTDAT(StorageState& storage, int slot, Word id, std::span<const Word> data, Word length) {
   const RowPlace place = split_row_id(id);
-  if (!names_stored_row(ctx, place) || length < 0 ||
+  if (!names_stored_row(storage, place) || length < 0 ||
       data.size() < static_cast<std::size_t>(length)) {
-    ctx.storage.status = kBadRow;
+    storage.status = kBadRow;
     return;
   }
-  const int held = bring_record(ctx, slot, place.record, Fetch::kRead);
+  const int held = bring_record(storage, slot, place.record, Fetch::kRead);
   if (held == 0) return;
-  const Word row = pool_index(ctx, held, place.word);
-  if (pool_word(ctx, row + 1) != length || length > stored_length(ctx, held, place.word)) {
-    ctx.storage.status = kBadRow;
+  const Word row = pool_index(storage, held, place.word);
+  if (pool_word(storage, row + 1) != length || length > stored_length(storage, held, place.word)) {
+    storage.status = kBadRow;
     return;
   }
-  std::copy_n(data.begin(), length, &pool_word(ctx, row + 2));
-  mark_changed(ctx, held);
+  std::copy_n(data.begin(), length, &pool_word(storage, row + 2));
+  mark_changed(storage, held);
 }
 
-void DELDAT(Context& ctx, int slot, Word id) {
+void DELDAT(StorageState& storage, int slot, Word id) {
   const RowPlace place = split_row_id(id);
-  if (!names_stored_row(ctx, place)) {
-    ctx.storage.status = kBadRow;
+  if (!names_stored_row(storage, place)) {
+    storage.status = kBadRow;
     return;
   }
-  const int held = bring_record(ctx, slot, place.record, Fetch::kRead);
+  const int held = bring_record(storage, slot, place.record, Fetch::kRead);
   if (held == 0) return;
-  Word& link = pool_word(ctx, pool_index(ctx, held, place.word));
+  Word& link = pool_word(storage, pool_index(storage, held, place.word));
   if (link < 0) return;
   link = link == 0 ? kDeletedLastRowLink : -link;
-  mark_changed(ctx, held);
+  mark_changed(storage, held);
 }
 
 void PTRS(Word& v3, Word& v4, Word& entry, Word n, std::span<const Word> table, Word& v6,
@@ -288,8 +290,8 @@ void PTRS(Word& v3, Word& v4, Word& entry, Word n, std::span<const Word> table, 
   v6 = 0;
 }
 
-std::span<const Word> row_words(const Context& ctx, Word kq, Word length) {
-  const std::span<const Word> pool(ctx.storage.block_buffer.words);
+std::span<const Word> row_words(const StorageState& storage, Word kq, Word length) {
+  const std::span<const Word> pool(storage.block_buffer.words);
   if (kq < 1 || kq > kBlockBufferWords || length <= 0) return {};
   const std::size_t first = static_cast<std::size_t>(kq - 1);
   return pool.subspan(first,

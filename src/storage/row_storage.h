@@ -41,7 +41,7 @@
 
 namespace zel {
 
-struct Context;
+struct StorageState;
 
 inline constexpr Word kFirstRowId = 2000001;
 inline constexpr Word kDeletedLastRowLink = -100000;
@@ -55,7 +55,7 @@ inline constexpr Word kRecordLimitStatus = 1005;
 // changed. The row is stored before the old tail is linked to it: on any
 // failure ID is left as it was and no link leads to a row that is not there
 // (a row stored whose tail could not be linked is unreachable, nothing more).
-void ADDDAT(Context& ctx, int slot, Word& id, std::span<const Word> data, Word length);
+void ADDDAT(StorageState& storage, int slot, Word& id, std::span<const Word> data, Word length);
 // GETDAT: reads the first live row at or after ID along the chain. Out: ID =
 // the link of the row read (0 when it was the last), KQ = the BlockBuffer
 // index of its first data word, L = its length. Deleted rows are passed
@@ -66,13 +66,13 @@ void ADDDAT(Context& ctx, int slot, Word& id, std::span<const Word> data, Word l
 // returned as the last one. An ID that names no row (beyond the fill record, or not
 // a RowId at all) gives ID = 0, L = 0 without reading. KQ always lies in the
 // BlockBuffer and KQ .. KQ+L-1 inside the slot's record.
-void GETDAT(Context& ctx, int slot, Word& id, Word& kq, Word& length);
+void GETDAT(StorageState& storage, int slot, Word& id, Word& kq, Word& length);
 // PUTDAT: overwrites the L data words of row ID in place. A length that
 // differs from the stored one sets 1002 and changes nothing.
-void PUTDAT(Context& ctx, int slot, Word id, std::span<const Word> data, Word length);
+void PUTDAT(StorageState& storage, int slot, Word id, std::span<const Word> data, Word length);
 // DELDAT: marks row ID deleted (link negated; 0 becomes -100000). A row
 // already deleted stays as it is.
-void DELDAT(Context& ctx, int slot, Word id);
+void DELDAT(StorageState& storage, int slot, Word id);
 // PTRS: walks a table of 7-word entries. From entry I to entry N, finds the
 // first entry whose words 3 and 4 are both non-zero: V3, V4 = those words,
 // V6 = the LO of its word 6, V7 = its word 7, I = the entry after it. None:
@@ -81,6 +81,6 @@ void PTRS(Word& v3, Word& v4, Word& entry, Word n, std::span<const Word> table, 
 
 // The words KQ .. KQ+L-1 of the BlockBuffer (the row GETDAT described),
 // cut to the buffer.
-std::span<const Word> row_words(const Context& ctx, Word kq, Word length);
+std::span<const Word> row_words(const StorageState& storage, Word kq, Word length);
 
 }  // namespace zel

@@ -31,16 +31,16 @@ class ScanTest : public ::testing::Test {
     ctx_ = std::make_unique<Context>(std::make_unique<StringConsole>(""), folder_);
     // A DataFile as a freshly opened database leaves it.
     Word ios = 0;
-    RIOOPN(*ctx_, make_name8("SCAN2"), kDataUnit, kWordsPerRecord, ios);
-    BLKDEF(*ctx_, 1, kWordsPerRecord, 1);
-    RIOOUT(*ctx_, kDataUnit, 1, block_words(*ctx_, 1), kWordsPerRecord, ios);
+    RIOOPN(ctx_->storage, ctx_->platform, make_name8("SCAN2"), kDataUnit, kWordsPerRecord, ios);
+    BLKDEF(ctx_->storage, 1, kWordsPerRecord, 1);
+    RIOOUT(ctx_->storage, kDataUnit, 1, block_words(ctx_->storage, 1), kWordsPerRecord, ios);
     ctx_->storage.data_file.fill_record = 1;
     ctx_->storage.data_file.next_free_word = 20;
     ctx_->storage.data_file.slot_record = {1, 0, 0};
     ctx_->access.conditions.row_limit = kNoRowLimit;
   }
   ~ScanTest() override {
-    RIOCLS(*ctx_, kDataUnit);
+    RIOCLS(ctx_->storage, kDataUnit);
     ctx_.reset();
     fs::remove_all(folder_);
   }
@@ -49,7 +49,7 @@ class ScanTest : public ::testing::Test {
   void store(std::vector<Word> values) {
     for (Word v : values) {
       const std::vector<Word> row = {v, v * 10};
-      ADDDAT(*ctx_, 1, last_, row, 2);
+      ADDDAT(ctx_->storage, 1, last_, row, 2);
       ASSERT_EQ(ctx_->storage.status, 0);
       ids_.push_back(last_);
     }
@@ -126,8 +126,8 @@ TEST_F(ScanTest, ConditionsFilterRows) {
 
 TEST_F(ScanTest, DeletedRowsArePassedOverAndNotCounted) {
   store({1, 2, 3, 4, 5});
-  DELDAT(*ctx_, 1, ids_[1]);  // a middle row
-  DELDAT(*ctx_, 1, ids_[4]);  // the last row
+  DELDAT(ctx_->storage, 1, ids_[1]);  // a middle row
+  DELDAT(ctx_->storage, 1, ids_[4]);  // the last row
   start_scan();
   EXPECT_EQ(search(), (Rows{1, 3, 4}));
   EXPECT_EQ(ctx_->storage.scan.rows_examined, 3);
@@ -141,7 +141,7 @@ TEST_F(ScanTest, DeletedRowsArePassedOverAndNotCounted) {
 
 TEST_F(ScanTest, CurrentRowIdNamesTheRowDelivered) {
   store({1, 2, 3});
-  DELDAT(*ctx_, 1, ids_[1]);
+  DELDAT(ctx_->storage, 1, ids_[1]);
   start_scan();
   Word index = 0, length = 0;
   ZLLOOK(*ctx_, index, 1, length);

@@ -59,7 +59,7 @@ class SelectLayoutTest : public ::testing::Test {
     LXSET(ctx, make_word("PROM"), kBlankWord);
     make_relation(ctx);
     LXLREC(ctx);
-    EXPECT_EQ(LOCREL(ctx, make_name8("R")), 0);
+    EXPECT_EQ(LOCREL(ctx.storage, make_name8("R")), 0);
     ctx.report.layout.line_width = width;
     const std::size_t before = out->output().size();
     SELPAR(ctx, false);
@@ -83,14 +83,14 @@ class SelectLayoutTest : public ::testing::Test {
 
  private:
   void make_relation(Context& ctx) {
-    ZLOPEN(ctx, make_name8("SEL"));
+    ZLOPEN(ctx.storage, ctx.platform, make_name8("SEL"));
     ctx.storage.db.open = 1;
     CurrentRelation& relation = ctx.storage.current_relation;
     relation = CurrentRelation{};
     relation.name = make_name8("R");
     relation.attribute_count = static_cast<Word>(kAttributes.size());
-    RELADD(ctx);
-    ATTNEW(ctx, relation.name, relation.attribute_count);
+    RELADD(ctx.storage);
+    ATTNEW(ctx.storage, relation.name, relation.attribute_count);
     Word column = 1;
     for (const AttributeShape& shape : kAttributes) {
       CurrentAttribute& attribute = ctx.storage.current_attribute;
@@ -100,7 +100,7 @@ class SelectLayoutTest : public ::testing::Test {
       attribute.column = column;
       attribute.length = shape.length;
       attribute.type = shape.type;
-      ATTADD(ctx);
+      ATTADD(ctx.storage);
       const Word words = shape.length % kPackedPairRadix;
       column += words == 0 ? 1 : words;
     }

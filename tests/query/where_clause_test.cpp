@@ -64,12 +64,12 @@ class WhereTest : public ::testing::Test {
     console_ = console.get();
     ctx_ = std::make_unique<Context>(std::move(console), folder_);
     LXCONS(*ctx_);
-    ZLOPEN(*ctx_, make_name8("WDB"));
+    ZLOPEN(ctx_->storage, ctx_->platform, make_name8("WDB"));
     ASSERT_EQ(ctx_->storage.status, kStatusNewDatabase);
     ctx_->storage.db.owner = make_name8("BOSS");
     ctx_->storage.db.open = 1;
     add_relation("R");
-    ATTNEW(*ctx_, make_name8("R"), static_cast<Word>(std::size(kAttributes)));
+    ATTNEW(ctx_->storage, make_name8("R"), static_cast<Word>(std::size(kAttributes)));
     for (const AttributeShape& shape : kAttributes) {
       CurrentAttribute& attribute = ctx_->storage.current_attribute;
       attribute = CurrentAttribute{};
@@ -79,23 +79,23 @@ class WhereTest : public ::testing::Test {
       attribute.length = shape.length;
       attribute.type = shape.type;
       attribute.key = shape.key;
-      ATTADD(*ctx_);
+      ATTADD(ctx_->storage);
     }
     add_relation("S");
-    ATTNEW(*ctx_, make_name8("S"), 1);
+    ATTNEW(ctx_->storage, make_name8("S"), 1);
     ctx_->storage.current_attribute = CurrentAttribute{};
     ctx_->storage.current_attribute.name = make_name8("X");
     ctx_->storage.current_attribute.relation = make_name8("S");
     ctx_->storage.current_attribute.column = 1;
     ctx_->storage.current_attribute.length = 400001;
     ctx_->storage.current_attribute.type = kTypeTextValue;
-    ATTADD(*ctx_);
+    ATTADD(ctx_->storage);
     ctx_->storage.db.changed = 1;
-    ZLOPEN(*ctx_, make_name8("WDB"));
+    ZLOPEN(ctx_->storage, ctx_->platform, make_name8("WDB"));
     ASSERT_EQ(ctx_->storage.status, 0);
   }
   void TearDown() override {
-    ZLCLOS(*ctx_);
+    ZLCLOS(ctx_->storage, ctx_->platform);
     ctx_.reset();
     fs::remove_all(folder_);
   }
@@ -104,7 +104,7 @@ class WhereTest : public ::testing::Test {
     ctx_->storage.current_relation = CurrentRelation{};
     ctx_->storage.current_relation.name = make_name8(name);
     ctx_->storage.current_relation.row_length = kRowWords;
-    RELADD(*ctx_);
+    RELADD(ctx_->storage);
   }
 
   // Appends a row to R: X, R and D given, the rest null.
@@ -115,15 +115,15 @@ class WhereTest : public ::testing::Test {
     if (!r_null) store_double_element(std::span<Word>(row).subspan(3, 2), r);
     row[9] = kRowWords + 1;  // T: a null variable text
     row.insert(row.end(), {1, 3, kNullValue});
-    ASSERT_EQ(LOCREL(*ctx_, make_name8("R")), 0);
+    ASSERT_EQ(LOCREL(ctx_->storage, make_name8("R")), 0);
     Word status = 0;
-    RELGET(*ctx_, status);
+    RELGET(ctx_->storage, status);
     CurrentRelation& relation = ctx_->storage.current_relation;
-    ADDDAT(*ctx_, 1, relation.last_row, row, static_cast<Word>(row.size()));
+    ADDDAT(ctx_->storage, 1, relation.last_row, row, static_cast<Word>(row.size()));
     ASSERT_EQ(ctx_->storage.status, 0);
     if (relation.first_row == 0) relation.first_row = relation.last_row;
     ++relation.row_count;
-    RELPUT(*ctx_);
+    RELPUT(ctx_->storage);
   }
 
   // Compiles the WHERE clause of "SELECT X FROM rel WHERE clause"; returns
@@ -152,7 +152,7 @@ class WhereTest : public ::testing::Test {
     Word ierr = 0;
     LXLREC(*ctx_, text, static_cast<int>(lines.size()), 1, ierr);
     EXPECT_EQ(ierr, 0) << record;
-    EXPECT_EQ(LOCREL(*ctx_, make_name8(relation)), 0);
+    EXPECT_EQ(LOCREL(ctx_->storage, make_name8(relation)), 0);
     const std::size_t before = console_->output().size();
     Word item = 5;
     WHERE(*ctx_, item);

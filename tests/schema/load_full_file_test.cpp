@@ -32,7 +32,7 @@ TEST_F(LoadIntoAFullFile, TheRefusedRowLeavesTheRelationEntryAsItWas) {
   EXPECT_TRUE(ended);
   EXPECT_EQ(count(" SYSTEM ERROR 1005"), 1) << output();
 
-  ZLOPEN(*ctx, make_name8("SHOP"));
+  ZLOPEN(ctx->storage, ctx->platform, make_name8("SHOP"));
   ASSERT_EQ(ctx->storage.status, 0);
   ASSERT_TRUE(fetch_relation("R"));
   EXPECT_EQ(ctx->storage.current_relation.row_count, 0);

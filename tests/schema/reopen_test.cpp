@@ -32,7 +32,7 @@ class ReopenInsideABlock : public SchemaSession {
   }
   // What HELP does to the user's database: closed (written back) and opened
   // again from its files.
-  void reopen() { ZLOPEN(*ctx, make_name8("SHOP")); }
+  void reopen() { ZLOPEN(ctx->storage, ctx->platform, make_name8("SHOP")); }
 
   // The A values of R's rows, walking the chain from the first row.
   std::vector<Word> stored_values() {
@@ -41,7 +41,7 @@ class ReopenInsideABlock : public SchemaSession {
     Word id = ctx->storage.current_relation.first_row;
     while (id > 0 && id % kPackedPairRadix != 0 && values.size() < 10) {
       Word kq = 0, length = 0;
-      GETDAT(*ctx, 1, id, kq, length);
+      GETDAT(ctx->storage, 1, id, kq, length);
       if (id < 0) break;
       values.push_back(ctx->storage.block_buffer.words[kq - 1]);
     }
@@ -54,7 +54,7 @@ TEST_F(ReopenInsideABlock, LoadCountsAndChainsTheRowsAfterIt) {
   run([&] {
     LODREC(*ctx);  // LOAD R
     ASSERT_TRUE(fetch_relation("R"));
-    BLKDEF(*ctx, 10, 1, 1021);
+    BLKDEF(ctx->storage, 10, 1, 1021);
     LOADIT(*ctx);  // row 1, up to END
     reopen();
     LOADIT(*ctx);  // rows 2 and 3 after the reopen
@@ -88,7 +88,7 @@ TEST_F(ReopenInsideABlock, DefineKeepsTheAttributesOfTheBlock) {
   // Block 10 holds the whole list again once an entry is added after the
   // reopen.
   ASSERT_EQ(elements.count(), 3);
-  const Word start = BLKLOC(*ctx, 10);
+  const Word start = BLKLOC(ctx->storage, 10);
   ASSERT_NE(start, 0);
   EXPECT_TRUE(std::equal(elements.words().begin(), elements.words().end(),
                          ctx->storage.block_buffer.words.begin() + (start - 1)));

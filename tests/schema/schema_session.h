@@ -72,7 +72,7 @@ class SchemaSession : public ::testing::Test {
   // Fetches relation NAME into CurrentRelation, the cursor on its entry.
   bool fetch_relation(const std::string& name) {
     Word status = 1;
-    if (LOCREL(*ctx, make_name8(name)) == 0) RELGET(*ctx, status);
+    if (LOCREL(ctx->storage, make_name8(name)) == 0) RELGET(ctx->storage, status);
     return status == 0;
   }
 

@@ -25,11 +25,11 @@ TEST(DateTime, DateAndTimeTextsAtFixedTimes) {
     Context ctx(std::make_unique<StringConsole>(""));
     ctx.platform.fixed_now = c.now;
     std::array<Word, 2> text{};
-    ZLDATE(ctx, text);
+    ZLDATE(ctx.platform.now(), text);
     EXPECT_EQ(unpack_text(text, 8), c.date);
-    ZLTIME(ctx, text);
+    ZLTIME(ctx.platform.now(), text);
     EXPECT_EQ(unpack_text(text, 8), c.time);
-    SYSTIM(ctx, text);
+    SYSTIM(ctx.platform.now(), text);
     EXPECT_EQ(unpack_text(text, 8), c.system_time);
   }
 }

@@ -16,12 +16,12 @@ std::unique_ptr<Context> fresh_context() {
 
 // Fills block IB with BASE, BASE+1, ... so that moves can be checked word by word.
 void fill_block(Context& ctx, int ib, Word base) {
-  std::span<Word> words = block_words(ctx, ib);
+  std::span<Word> words = block_words(ctx.storage, ib);
   for (std::size_t i = 0; i < words.size(); ++i) words[i] = base + static_cast<Word>(i);
 }
 
 void expect_block_holds(Context& ctx, int ib, Word base, std::size_t count) {
-  std::span<Word> words = block_words(ctx, ib);
+  std::span<Word> words = block_words(ctx.storage, ib);
   ASSERT_GE(words.size(), count);
   for (std::size_t i = 0; i < count; ++i) {
     ASSERT_EQ(words[i], base + static_cast<Word>(i)) << "block " << ib << " word " << i + 1;
@@ -30,18 +30,18 @@ void expect_block_holds(Context& ctx, int ib, Word base, std::size_t count) {
 
 TEST(BlockBuffer, ReleasingABlockMovesTheBlocksBehindItDownIntact) {
   auto ctx = fresh_context();
-  BLKDEF(*ctx, 1, 1024, 1);
-  BLKDEF(*ctx, 10, 7, 20);
-  BLKDEF(*ctx, 11, 300, 1);
-  EXPECT_EQ(BLKLOC(*ctx, 10), 1025);
-  EXPECT_EQ(BLKLOC(*ctx, 11), 1165);
+  BLKDEF(ctx->storage, 1, 1024, 1);
+  BLKDEF(ctx->storage, 10, 7, 20);
+  BLKDEF(ctx->storage, 11, 300, 1);
+  EXPECT_EQ(BLKLOC(ctx->storage, 10), 1025);
+  EXPECT_EQ(BLKLOC(ctx->storage, 11), 1165);
   EXPECT_EQ(ctx->storage.block_directory.highest, 11);
   fill_block(*ctx, 10, 1000);
   fill_block(*ctx, 11, 5000);
 
-  BLKCLR(*ctx, 1);
-  EXPECT_EQ(BLKLOC(*ctx, 10), 1);
-  EXPECT_EQ(BLKLOC(*ctx, 11), 141);
+  BLKCLR(ctx->storage, 1);
+  EXPECT_EQ(BLKLOC(ctx->storage, 10), 1);
+  EXPECT_EQ(BLKLOC(ctx->storage, 11), 141);
   EXPECT_EQ(ctx->storage.block_directory.next_free, 441);
   expect_block_holds(*ctx, 10, 1000, 140);
   expect_block_holds(*ctx, 11, 5000, 300);
@@ -50,31 +50,31 @@ TEST(BlockBuffer, ReleasingABlockMovesTheBlocksBehindItDownIntact) {
   EXPECT_EQ(ctx->storage.status, 0);
 
   // Releasing the highest block lowers the highest number by one.
-  BLKCLR(*ctx, 11);
+  BLKCLR(ctx->storage, 11);
   EXPECT_EQ(ctx->storage.block_directory.highest, 10);
   EXPECT_EQ(ctx->storage.block_directory.next_free, 141);
   // Releasing an undefined block does nothing.
-  BLKCLR(*ctx, 11);
+  BLKCLR(ctx->storage, 11);
   EXPECT_EQ(ctx->storage.block_directory.next_free, 141);
 }
 
 TEST(BlockBuffer, GrowingAndShrinkingKeepContentAndMoveTheBlocksBehind) {
   auto ctx = fresh_context();
-  BLKDEF(*ctx, 1, 1024, 1);
-  BLKDEF(*ctx, 2, 1024, 1);
+  BLKDEF(ctx->storage, 1, 1024, 1);
+  BLKDEF(ctx->storage, 2, 1024, 1);
   fill_block(*ctx, 1, 1);
   fill_block(*ctx, 2, 70000);
 
-  BLKCHG(*ctx, 1, 1024, 2);
-  EXPECT_EQ(BLKLOC(*ctx, 2), 2049);
+  BLKCHG(ctx->storage, 1, 1024, 2);
+  EXPECT_EQ(BLKLOC(ctx->storage, 2), 2049);
   expect_block_holds(*ctx, 1, 1, 1024);
   expect_block_holds(*ctx, 2, 70000, 1024);
-  std::span<Word> grown = block_words(*ctx, 1);
+  std::span<Word> grown = block_words(ctx->storage, 1);
   ASSERT_EQ(grown.size(), 2048u);
   for (std::size_t i = 1024; i < 2048; ++i) ASSERT_EQ(grown[i], 0) << "new word " << i + 1;
 
-  BLKCHG(*ctx, 1, 10, 1);
-  EXPECT_EQ(BLKLOC(*ctx, 2), 11);
+  BLKCHG(ctx->storage, 1, 10, 1);
+  EXPECT_EQ(BLKLOC(ctx->storage, 2), 11);
   EXPECT_EQ(ctx->storage.block_directory.next_free, 1035);
   expect_block_holds(*ctx, 1, 1, 10);
   expect_block_holds(*ctx, 2, 70000, 1024);
@@ -83,10 +83,10 @@ TEST(BlockBuffer, GrowingAndShrinkingKeepContentAndMoveTheBlocksBehind) {
 
 TEST(BlockBuffer, ResizingToTheSameSizeChangesNothing) {
   auto ctx = fresh_context();
-  BLKDEF(*ctx, 1, 1024, 1);
+  BLKDEF(ctx->storage, 1, 1024, 1);
   fill_block(*ctx, 1, 7);
   const BlockDirectory before = ctx->storage.block_directory;
-  BLKCHG(*ctx, 1, 1, 1024);
+  BLKCHG(ctx->storage, 1, 1, 1024);
   EXPECT_EQ(ctx->storage.block_directory.element_length, before.element_length);
   EXPECT_EQ(ctx->storage.block_directory.element_count, before.element_count);
   EXPECT_EQ(ctx->storage.block_directory.element_length[0], 1024);
@@ -102,44 +102,44 @@ TEST(BlockBuffer, ThePoolHoldsAtMost4607Words) {
   for (const Case c : {Case{4607, 1, 0}, Case{4608, 1, 1001}, Case{1, 4607, 0}, Case{-1, 5, 1001},
                        Case{100000, 100000, 1001}}) {
     auto ctx = fresh_context();
-    BLKDEF(*ctx, 4, c.len, c.num);
+    BLKDEF(ctx->storage, 4, c.len, c.num);
     EXPECT_EQ(ctx->storage.status, c.status) << c.len << " x " << c.num;
-    EXPECT_EQ(block_size(*ctx, 4), c.status == 0 ? c.len * c.num : 0);
+    EXPECT_EQ(block_size(ctx->storage, 4), c.status == 0 ? c.len * c.num : 0);
   }
 
   // A resize that does not fit changes nothing.
   auto ctx = fresh_context();
-  BLKDEF(*ctx, 1, 1024, 1);
-  BLKDEF(*ctx, 2, 3000, 1);
+  BLKDEF(ctx->storage, 1, 1024, 1);
+  BLKDEF(ctx->storage, 2, 3000, 1);
   fill_block(*ctx, 2, 9);
-  BLKCHG(*ctx, 1, 1024, 2);
+  BLKCHG(ctx->storage, 1, 1024, 2);
   EXPECT_EQ(ctx->storage.status, 1001);
-  EXPECT_EQ(block_size(*ctx, 1), 1024);
-  EXPECT_EQ(BLKLOC(*ctx, 2), 1025);
+  EXPECT_EQ(block_size(ctx->storage, 1), 1024);
+  EXPECT_EQ(BLKLOC(ctx->storage, 2), 1025);
   expect_block_holds(*ctx, 2, 9, 3000);
 
   // Redefining a block that then does not fit leaves it undefined.
   ctx->storage.status = 0;
-  BLKDEF(*ctx, 1, 2000, 1);
+  BLKDEF(ctx->storage, 1, 2000, 1);
   EXPECT_EQ(ctx->storage.status, 1001);
-  EXPECT_EQ(block_size(*ctx, 1), 0);
-  EXPECT_EQ(BLKLOC(*ctx, 2), 1);
+  EXPECT_EQ(block_size(ctx->storage, 1), 0);
+  EXPECT_EQ(BLKLOC(ctx->storage, 2), 1);
   expect_block_holds(*ctx, 2, 9, 3000);
 }
 
 TEST(BlockBuffer, UndefinedAndOutOfRangeBlocksAreReportedNotUsed) {
   auto ctx = fresh_context();
-  EXPECT_EQ(BLKLOC(*ctx, 5), 0);
+  EXPECT_EQ(BLKLOC(ctx->storage, 5), 0);
   EXPECT_EQ(ctx->storage.status, 1002);
   for (int ib : {0, 21, -3}) {
     ctx->storage.status = 0;
-    BLKDEF(*ctx, ib, 1, 1);
+    BLKDEF(ctx->storage, ib, 1, 1);
     EXPECT_EQ(ctx->storage.status, 1001) << ib;
     ctx->storage.status = 0;
-    EXPECT_EQ(BLKLOC(*ctx, ib), 0) << ib;
+    EXPECT_EQ(BLKLOC(ctx->storage, ib), 0) << ib;
     EXPECT_EQ(ctx->storage.status, 1002) << ib;
-    BLKCLR(*ctx, ib);
-    EXPECT_TRUE(block_words(*ctx, ib).empty());
+    BLKCLR(ctx->storage, ib);
+    EXPECT_TRUE(block_words(ctx->storage, ib).empty());
   }
   EXPECT_EQ(ctx->storage.block_directory.next_free, 1);
 }
@@ -148,19 +148,19 @@ TEST(BlockBuffer, EmptyBlocksKeepTheirPlaceInTheOrderOfDefinition) {
   // A block of zero words shares its start with the block defined after it;
   // growing it must move that block, not overlap it.
   auto ctx = fresh_context();
-  BLKDEF(*ctx, 10, 7, 0);
-  BLKDEF(*ctx, 11, 5, 1);
+  BLKDEF(ctx->storage, 10, 7, 0);
+  BLKDEF(ctx->storage, 11, 5, 1);
   fill_block(*ctx, 11, 40);
-  BLKCHG(*ctx, 10, 7, 2);
-  EXPECT_EQ(BLKLOC(*ctx, 10), 1);
-  EXPECT_EQ(BLKLOC(*ctx, 11), 15);
+  BLKCHG(ctx->storage, 10, 7, 2);
+  EXPECT_EQ(BLKLOC(ctx->storage, 10), 1);
+  EXPECT_EQ(BLKLOC(ctx->storage, 11), 15);
   expect_block_holds(*ctx, 11, 40, 5);
 
   // And the other way round: an empty block defined after block 11 moves with it.
-  BLKDEF(*ctx, 12, 3, 0);
-  EXPECT_EQ(BLKLOC(*ctx, 12), 20);
-  BLKCLR(*ctx, 11);
-  EXPECT_EQ(BLKLOC(*ctx, 12), 15);
+  BLKDEF(ctx->storage, 12, 3, 0);
+  EXPECT_EQ(BLKLOC(ctx->storage, 12), 20);
+  BLKCLR(ctx->storage, 11);
+  EXPECT_EQ(BLKLOC(ctx->storage, 12), 15);
   EXPECT_EQ(ctx->storage.block_directory.next_free, 15);
 }
 
@@ -183,15 +183,15 @@ TEST(BlockBuffer, BlkmovCopiesInTheDirectionOfItsSign) {
 
 TEST(BlockBuffer, CleaningEmptiesThePoolAndForgetsTheSlots) {
   auto ctx = fresh_context();
-  BLKDEF(*ctx, 1, 1024, 1);
-  BLKDEF(*ctx, 4, 100, 3);
+  BLKDEF(ctx->storage, 1, 1024, 1);
+  BLKDEF(ctx->storage, 4, 100, 3);
   fill_block(*ctx, 4, 3);
   ctx->storage.data_file.slot_record = {1, 0, 0};
-  BLKCLN(*ctx);
+  BLKCLN(ctx->storage);
   EXPECT_EQ(ctx->storage.block_directory.next_free, 1);
   EXPECT_EQ(ctx->storage.block_directory.highest, 0);
   EXPECT_EQ(ctx->storage.data_file.slot_record, (std::array<Word, 3>{0, 0, 0}));
-  EXPECT_TRUE(block_words(*ctx, 4).empty());
+  EXPECT_TRUE(block_words(ctx->storage, 4).empty());
   for (Word w : ctx->storage.block_buffer.words) ASSERT_EQ(w, 0);
 }
 

@@ -32,7 +32,7 @@ std::string relation_name(int number) {
 class Catalog : public ::testing::Test {
  protected:
   void SetUp() override {
-    ZLOPEN(*ctx, make_name8("CAT"));
+    ZLOPEN(ctx->storage, ctx->platform, make_name8("CAT"));
     ASSERT_EQ(ctx->storage.status, kStatusNewDatabase);
     ctx->storage.db.owner = make_name8("BOSS");
     ctx->storage.db.open = 1;
@@ -45,12 +45,12 @@ class Catalog : public ::testing::Test {
     relation.name = make_name8(name);
     relation.read_password = make_name8(read_pw);
     relation.modify_password = make_name8(modify_pw);
-    RELADD(*ctx);
+    RELADD(ctx->storage);
   }
 
   void add_attributes(const std::string& relation, const std::vector<std::string>& names,
                       Word length = 1) {
-    ATTNEW(*ctx, make_name8(relation), static_cast<Word>(names.size()));
+    ATTNEW(ctx->storage, make_name8(relation), static_cast<Word>(names.size()));
     Word column = 1;
     for (const std::string& name : names) {
       CurrentAttribute& attribute = ctx->storage.current_attribute;
@@ -60,13 +60,13 @@ class Catalog : public ::testing::Test {
       attribute.column = column++;
       attribute.length = length;
       attribute.type = kTypeInteger;
-      ATTADD(*ctx);
+      ATTADD(ctx->storage);
     }
   }
 
   void reopen() {
     ctx->storage.db.changed = 1;
-    ZLOPEN(*ctx, make_name8("CAT"));
+    ZLOPEN(ctx->storage, ctx->platform, make_name8("CAT"));
     ASSERT_EQ(ctx->storage.status, 0);
   }
 
@@ -74,7 +74,7 @@ class Catalog : public ::testing::Test {
   std::vector<std::string> remaining_attributes() {
     std::vector<std::string> found;
     Word status = 0;
-    for (ATTGET(*ctx, status); status == 0; ATTGET(*ctx, status)) {
+    for (ATTGET(ctx->storage, status); status == 0; ATTGET(ctx->storage, status)) {
       found.push_back(name8_trimmed(ctx->storage.current_attribute.name) + "." +
                       name8_trimmed(ctx->storage.current_attribute.relation));
     }
@@ -83,9 +83,9 @@ class Catalog : public ::testing::Test {
 
   std::vector<std::string> listed_relations() {
     std::vector<std::string> found;
-    if (LOCREL(*ctx, Name8{}) != 0) return found;
+    if (LOCREL(ctx->storage, Name8{}) != 0) return found;
     Word status = 0;
-    for (RELGET(*ctx, status); status == 0; RELGET(*ctx, status)) {
+    for (RELGET(ctx->storage, status); status == 0; RELGET(ctx->storage, status)) {
       found.push_back(name8_trimmed(ctx->storage.current_relation.name));
     }
     return found;
@@ -123,7 +123,7 @@ TEST_F(Catalog, TheSeventyFourthRelationGoesToAPageAfterTheLastRecord) {
   ASSERT_EQ(names.size(), 74u);
   EXPECT_EQ(names.front(), "R001");
   EXPECT_EQ(names.back(), "R074");
-  EXPECT_EQ(LOCREL(*ctx, make_name8("R074")), 0);
+  EXPECT_EQ(LOCREL(ctx->storage, make_name8("R074")), 0);
 }
 
 TEST_F(Catalog, ARelationWhoseAttributesDoNotFitStartsANewAttributePage) {
@@ -161,7 +161,7 @@ TEST_F(Catalog, ARelationWhoseAttributesDoNotFitStartsANewAttributePage) {
         EXPECT_EQ(file_word(catalog, 1024, 3, 9 * (index - 1) + 2), 0) << "index " << index;
       }
     }
-    ASSERT_EQ(LOCATT(*ctx, Name8{}, make_name8("NEXT")), 0);
+    ASSERT_EQ(LOCATT(ctx->storage, Name8{}, make_name8("NEXT")), 0);
     EXPECT_EQ(remaining_attributes().size(), static_cast<std::size_t>(c.count));
   }
 }
@@ -176,29 +176,30 @@ TEST_F(Catalog, SearchesSkipRemovedRelationsAndTheirAttributes) {
   reopen();
 
   // Removing B as the modification commands do.
-  ASSERT_EQ(LOCREL(*ctx, make_name8("B")), 0);
+  ASSERT_EQ(LOCREL(ctx->storage, make_name8("B")), 0);
   Word status = 0;
-  RELGET(*ctx, status);
-  RELDEL(*ctx);
-  ASSERT_EQ(LOCATT(*ctx, Name8{}, make_name8("B")), 0);
-  for (ATTGET(*ctx, status); status == 0; ATTGET(*ctx, status)) ATTDEL(*ctx, status);
+  RELGET(ctx->storage, status);
+  RELDEL(ctx->storage);
+  ASSERT_EQ(LOCATT(ctx->storage, Name8{}, make_name8("B")), 0);
+  for (ATTGET(ctx->storage, status); status == 0; ATTGET(ctx->storage, status))
+    ATTDEL(ctx->storage, status);
   reopen();
 
-  EXPECT_EQ(LOCREL(*ctx, make_name8("B")), 1);
+  EXPECT_EQ(LOCREL(ctx->storage, make_name8("B")), 1);
   EXPECT_EQ(listed_relations(), (std::vector<std::string>{"A", "C"}));
-  EXPECT_EQ(LOCATT(*ctx, make_name8("W"), make_name8("B")), 1);
-  EXPECT_EQ(LOCATT(*ctx, Name8{}, Name8{}), 1);
+  EXPECT_EQ(LOCATT(ctx->storage, make_name8("W"), make_name8("B")), 1);
+  EXPECT_EQ(LOCATT(ctx->storage, Name8{}, Name8{}), 1);
 
-  ASSERT_EQ(LOCATT(*ctx, make_name8("Y"), Name8{}), 0);
+  ASSERT_EQ(LOCATT(ctx->storage, make_name8("Y"), Name8{}), 0);
   EXPECT_EQ(remaining_attributes(), (std::vector<std::string>{"Y.A", "Y.C"}));
-  ASSERT_EQ(LOCATT(*ctx, Name8{}, make_name8("A")), 0);
+  ASSERT_EQ(LOCATT(ctx->storage, Name8{}, make_name8("A")), 0);
   EXPECT_EQ(remaining_attributes(), (std::vector<std::string>{"X.A", "Y.A", "Z.A"}));
 
   // Defined again, B gets a new entry behind C.
   add_relation("B");
   add_attributes("B", {"V"});
   EXPECT_EQ(listed_relations(), (std::vector<std::string>{"A", "C", "B"}));
-  ASSERT_EQ(LOCATT(*ctx, Name8{}, make_name8("B")), 0);
+  ASSERT_EQ(LOCATT(ctx->storage, Name8{}, make_name8("B")), 0);
   EXPECT_EQ(remaining_attributes(), (std::vector<std::string>{"V.B"}));
 }
 
@@ -210,36 +211,36 @@ TEST_F(Catalog, EntriesAreChangedOnlyThroughTheEntryLastFetched) {
   // RELPUT right after RELADD (cursor 0) changes nothing.
   add_relation("OTHER");
   ctx->storage.current_relation.row_count = 99;
-  RELPUT(*ctx);
-  ASSERT_EQ(LOCREL(*ctx, make_name8("PARTS")), 0);
+  RELPUT(ctx->storage);
+  ASSERT_EQ(LOCREL(ctx->storage, make_name8("PARTS")), 0);
   EXPECT_EQ(ctx->storage.current_relation.row_count, 0);
 
   Word status = 0;
-  RELGET(*ctx, status);
+  RELGET(ctx->storage, status);
   ctx->storage.current_relation.row_count = 12;
   ctx->storage.current_relation.first_row = 2000001;
-  RELPUT(*ctx);
+  RELPUT(ctx->storage);
 
   // ATTPUT before any ATTGET has nothing to write to.
-  ASSERT_EQ(LOCATT(*ctx, make_name8("GRID"), make_name8("PARTS")), 0);
-  ATTPUT(*ctx, status);
+  ASSERT_EQ(LOCATT(ctx->storage, make_name8("GRID"), make_name8("PARTS")), 0);
+  ATTPUT(ctx->storage, status);
   EXPECT_EQ(status, 1);
-  ATTGET(*ctx, status);
+  ATTGET(ctx->storage, status);
   ASSERT_EQ(status, 0);
   EXPECT_EQ(ctx->storage.current_attribute.hi, 10);
   EXPECT_EQ(ctx->storage.current_attribute.lo, 3);
   ctx->storage.current_attribute.length = 300024;  // DMAT of 3 by 4
   ctx->storage.current_attribute.type = kTypeDoubleMatrix;
   ctx->storage.current_attribute.key = 7;
-  ATTPUT(*ctx, status);
+  ATTPUT(ctx->storage, status);
   EXPECT_EQ(status, 0);
   reopen();
 
-  ASSERT_EQ(LOCREL(*ctx, make_name8("PARTS")), 0);
+  ASSERT_EQ(LOCREL(ctx->storage, make_name8("PARTS")), 0);
   EXPECT_EQ(ctx->storage.current_relation.row_count, 12);
   EXPECT_EQ(ctx->storage.scan.next_row_id, 2000001);
-  ASSERT_EQ(LOCATT(*ctx, make_name8("GRID"), make_name8("PARTS")), 0);
-  ATTGET(*ctx, status);
+  ASSERT_EQ(LOCATT(ctx->storage, make_name8("GRID"), make_name8("PARTS")), 0);
+  ATTGET(ctx->storage, status);
   EXPECT_EQ(ctx->storage.current_attribute.hi, 3);
   EXPECT_EQ(ctx->storage.current_attribute.lo, 24);
   EXPECT_EQ(ctx->storage.current_attribute.type, kTypeDoubleMatrix);
@@ -252,7 +253,7 @@ TEST_F(Catalog, AnUnreadableCataloguePageIsReportedAndNotReplaced) {
   reopen();
   const std::vector<unsigned char> before = folder.bytes_of("CAT1");
   ctx->storage.direct_units.find(kCatalogUnit)->faults.failing_reads = 1;
-  EXPECT_EQ(LOCREL(*ctx, make_name8("PARTS")), 1);
+  EXPECT_EQ(LOCREL(ctx->storage, make_name8("PARTS")), 1);
   EXPECT_EQ(ctx->storage.status, kStatusCatalogIo + EIO);
   reopen();
   EXPECT_EQ(folder.bytes_of("CAT1").size(), before.size());
@@ -262,7 +263,7 @@ TEST_F(Catalog, AnUnreadableCataloguePageIsReportedAndNotReplaced) {
 TEST_F(Catalog, DamagedPageLinksAndCountersNeitherHangNorCrash) {
   for (int number = 1; number <= 73; ++number) add_relation(relation_name(number));
   reopen();
-  ZLCLOS(*ctx);
+  ZLCLOS(ctx->storage, ctx->platform);
   const auto patch_word = [&](int rec, int index, Word value) {
     std::vector<unsigned char> bytes = folder.bytes_of("CAT1");
     const std::size_t at = (static_cast<std::size_t>(rec - 1) * 1024 + (index - 1)) * 4;
@@ -276,17 +277,17 @@ TEST_F(Catalog, DamagedPageLinksAndCountersNeitherHangNorCrash) {
   // ends at the end of the page instead of looping or growing the file.
   for (Word link : {Word{74}, Word{2147483647}}) {
     patch_word(2, 1, link);
-    ZLOPEN(*ctx, make_name8("CAT"));
+    ZLOPEN(ctx->storage, ctx->platform, make_name8("CAT"));
     ASSERT_EQ(ctx->storage.status, 0);
-    EXPECT_EQ(LOCREL(*ctx, make_name8("NOWHERE")), 1) << "link " << link;
+    EXPECT_EQ(LOCREL(ctx->storage, make_name8("NOWHERE")), 1) << "link " << link;
     EXPECT_EQ(listed_relations().size(), 73u);
-    ZLCLOS(*ctx);
+    ZLCLOS(ctx->storage, ctx->platform);
   }
   // Header counters no file written by the system holds.
   for (int word : {11, 12, 13}) {
     const std::vector<unsigned char> good = folder.bytes_of("CAT1");
     patch_word(1, word, 0);
-    ZLOPEN(*ctx, make_name8("CAT"));
+    ZLOPEN(ctx->storage, ctx->platform, make_name8("CAT"));
     EXPECT_EQ(ctx->storage.status, kStatusNotADatabase) << "header word " << word;
     EXPECT_EQ(ctx->storage.db.open, 0);
     folder.write_bytes("CAT1", good);
@@ -299,7 +300,7 @@ TEST_F(Catalog, CataloguePagesOfRandomWordsAreReadSafely) {
   add_relation("ORDERS");
   add_attributes("ORDERS", {"NAME", "QTY"});
   reopen();
-  ZLCLOS(*ctx);
+  ZLCLOS(ctx->storage, ctx->platform);
   const std::vector<unsigned char> good = folder.bytes_of("CAT1");
   std::uint32_t seed = 12345;
   const auto next_random = [&seed] {
@@ -314,15 +315,15 @@ TEST_F(Catalog, CataloguePagesOfRandomWordsAreReadSafely) {
       bad[at] = static_cast<unsigned char>(next_random());
     }
     folder.write_bytes("CAT1", bad);
-    ZLOPEN(*ctx, make_name8("CAT"));
+    ZLOPEN(ctx->storage, ctx->platform, make_name8("CAT"));
     ASSERT_EQ(ctx->storage.status, 0);
     listed_relations();
     for (const char* relation : {"PARTS", "ORDERS", ""}) {
-      if (LOCATT(*ctx, make_name8(relation[0] ? "" : "NAME"), make_name8(relation)) == 0) {
+      if (LOCATT(ctx->storage, make_name8(relation[0] ? "" : "NAME"), make_name8(relation)) == 0) {
         remaining_attributes();
       }
     }
-    ZLCLOS(*ctx);
+    ZLCLOS(ctx->storage, ctx->platform);
     const std::vector<unsigned char> after = folder.bytes_of("CAT1");
     ASSERT_GE(after.size(), 4096u);
     EXPECT_TRUE(std::equal(good.begin(), good.begin() + 4096, after.begin()))
@@ -345,12 +346,12 @@ TEST_F(Catalog, ChkrelShowsRelationsTheUserMayModifyAndNeverTheRuleRelations) {
       {"BOSS", {"OPEN", "LOCKED"}},
   };
   for (const Case& c : cases) {
-    ASSERT_EQ(LOCREL(*ctx, Name8{}), 0);
+    ASSERT_EQ(LOCREL(ctx->storage, Name8{}), 0);
     std::vector<std::string> visible;
     Word shown = 0;
     Word status = 0;
-    for (CHKREL(*ctx, shown, 0, status, make_name8(c.user)); status == 0;
-         CHKREL(*ctx, shown, 0, status, make_name8(c.user))) {
+    for (CHKREL(ctx->storage, shown, 0, status, make_name8(c.user)); status == 0;
+         CHKREL(ctx->storage, shown, 0, status, make_name8(c.user))) {
       if (shown != 0) visible.push_back(name8_trimmed(ctx->storage.current_relation.name));
     }
     EXPECT_EQ(shown, 0);
@@ -384,13 +385,13 @@ TEST(Locprm, ReadNeedsAPasswordTheRelationSetsModifyTheModifyPasswordOrTheOwner)
     ctx->storage.current_relation.modify_password = make_name8(c.modify_pw);
     ctx->storage.db.user_password = make_name8(c.user);
     ctx->storage.status = -1;
-    EXPECT_EQ(LOCPRM(*ctx, make_name8("PARTS"), c.mode), c.result)
+    EXPECT_EQ(LOCPRM(ctx->storage, make_name8("PARTS"), c.mode), c.result)
         << c.read_pw << "/" << c.modify_pw << " user " << c.user << " mode " << c.mode;
     EXPECT_EQ(ctx->storage.status, c.result == 0 ? 0 : kStatusAccessRefused);
   }
   // Another relation than the one in CurrentRelation is refused.
   ctx->storage.db.user_password = make_name8("BOSS");
-  EXPECT_EQ(LOCPRM(*ctx, make_name8("OTHER"), 1), 1);
+  EXPECT_EQ(LOCPRM(ctx->storage, make_name8("OTHER"), 1), 1);
   EXPECT_EQ(ctx->storage.status, kStatusAccessRefused);
 }
 

@@ -45,7 +45,7 @@ class DatabaseFiles : public ::testing::Test {
  protected:
   // Opens DBNAME, expecting STATUS.
   void open(const char* dbname, Word status) {
-    ZLOPEN(*ctx, make_name8(dbname));
+    ZLOPEN(ctx->storage, ctx->platform, make_name8(dbname));
     ASSERT_EQ(ctx->storage.status, status) << "opening " << dbname;
   }
   void set_clock(const std::string& now) { ctx->platform.fixed_now = parse_date_time(now); }
@@ -58,7 +58,7 @@ class DatabaseFiles : public ::testing::Test {
     ctx->storage.db.owner = make_name8("BOSS");
     ctx->storage.current_relation = CurrentRelation{};
     ctx->storage.current_relation.name = make_name8(relation);
-    RELADD(*ctx);
+    RELADD(ctx->storage);
     ctx->storage.db.open = 1;
     ctx->storage.db.changed = 1;
     open(dbname, 0);
@@ -155,10 +155,10 @@ TEST_F(DatabaseFiles, ASessionThatOnlyReadsLeavesTheFilesAsTheyWere) {
   create_database("PARTS");
   const std::vector<Bytes> before = file_set_bytes("PARTS");
   set_clock("1990-01-01 00:00:00");
-  ZLCLOS(*ctx);
+  ZLCLOS(ctx->storage, ctx->platform);
   open("PARTS", 0);
-  ASSERT_EQ(LOCREL(*ctx, make_name8("PARTS")), 0);
-  ZLCLOS(*ctx);
+  ASSERT_EQ(LOCREL(ctx->storage, make_name8("PARTS")), 0);
+  ZLCLOS(ctx->storage, ctx->platform);
   EXPECT_EQ(ctx->storage.status, 0);
   EXPECT_EQ(ctx->storage.db.open, 0);
   EXPECT_EQ(file_set_bytes("PARTS"), before);
@@ -170,7 +170,7 @@ TEST_F(DatabaseFiles, RefusedOpensLeaveNoDatabaseOpenAndWriteNothingLater) {
   const Bytes old_key_file = folder.bytes_of("PARTS3");
   ctx->storage.db.changed = 1;
   set_clock("1986-03-06 08:00:00");
-  ZLCLOS(*ctx);
+  ZLCLOS(ctx->storage, ctx->platform);
   folder.write_bytes("PARTS3", old_key_file);
   // 11: a database whose name shares the first six characters of another.
   create_database("INVENTRY");
@@ -192,28 +192,28 @@ TEST_F(DatabaseFiles, RefusedOpensLeaveNoDatabaseOpenAndWriteNothingLater) {
     open(c.database, c.status);
     EXPECT_EQ(ctx->storage.db.open, 0) << c.database;
     ctx->storage.db.changed = 1;  // as a command that went on regardless would leave it
-    ZLCLOS(*ctx);
+    ZLCLOS(ctx->storage, ctx->platform);
     EXPECT_EQ(file_set_bytes(c.file_prefix), before) << c.database;
   }
 }
 
 TEST_F(DatabaseFiles, DroppingTheFilesOfAnOpenRemovesOnlyThoseItCreated) {
   open("NEWDB", kStatusNewDatabase);
-  drop_files_created_by_open(*ctx);
+  drop_files_created_by_open(ctx->storage, ctx->platform);
   EXPECT_FALSE(folder.exists("NEWDB1") || folder.exists("NEWDB2") || folder.exists("NEWDB3"));
 
   // A file 2 that was there before the open is refused and kept as it was.
   const Bytes stray(4096, 7);
   folder.write_bytes("OTHER2", stray);
   open("OTHER", kStatusIncompatibleFiles);
-  drop_files_created_by_open(*ctx);
+  drop_files_created_by_open(ctx->storage, ctx->platform);
   EXPECT_FALSE(folder.exists("OTHER1"));
   EXPECT_EQ(folder.bytes_of("OTHER2"), stray);
   EXPECT_FALSE(folder.exists("OTHER3"));
 
   // A database opened and closed is never dropped.
   create_database("KEEP");
-  drop_files_created_by_open(*ctx);
+  drop_files_created_by_open(ctx->storage, ctx->platform);
   EXPECT_TRUE(folder.exists("KEEP1") && folder.exists("KEEP2") && folder.exists("KEEP3"));
 }
 
@@ -230,7 +230,7 @@ TEST_F(DatabaseFiles, FilesThatEndEarlyAreRefusedAndNotOverwritten) {
   };
   for (const Case& c : cases) {
     create_database("SHORT");
-    ZLCLOS(*ctx);
+    ZLCLOS(ctx->storage, ctx->platform);
     Bytes damaged = folder.bytes_of(c.damaged);
     damaged.resize(c.keep_bytes);
     folder.write_bytes(c.damaged, damaged);
@@ -244,7 +244,7 @@ TEST_F(DatabaseFiles, FilesThatEndEarlyAreRefusedAndNotOverwritten) {
 
 TEST_F(DatabaseFiles, HeaderCountersOutsideWhatTheSystemWritesAreRefused) {
   create_database("COUNT");
-  ZLCLOS(*ctx);
+  ZLCLOS(ctx->storage, ctx->platform);
   struct Case {
     const char* file;
     int word;
@@ -272,7 +272,7 @@ TEST_F(DatabaseFiles, HeaderCountersOutsideWhatTheSystemWritesAreRefused) {
 
 TEST_F(DatabaseFiles, IoFailuresAreStatusesAndLoseNothing) {
   create_database("PARTS");
-  ZLCLOS(*ctx);
+  ZLCLOS(ctx->storage, ctx->platform);
   const std::vector<Bytes> written = file_set_bytes("PARTS");
 
   // A catalogue whose header cannot be read is not taken for a new one.
@@ -286,7 +286,7 @@ TEST_F(DatabaseFiles, IoFailuresAreStatusesAndLoseNothing) {
   open("PARTS", 0);
   ctx->storage.db.changed = 1;
   ctx->storage.direct_units.find(kDataUnit)->faults.failing_writes = 1;
-  ZLOPEN(*ctx, make_name8("OTHER"));
+  ZLOPEN(ctx->storage, ctx->platform, make_name8("OTHER"));
   EXPECT_EQ(ctx->storage.status, kStatusDataIo + EIO);
   EXPECT_EQ(ctx->storage.db.open, 0);
   EXPECT_FALSE(folder.exists("OTHER1"));
@@ -303,19 +303,19 @@ TEST_F(DatabaseFiles, ClosingWritesTheChangedDataSlotsAndTheDataHeader) {
   // As the row routines leave them: slot 1 holds record 1 with a row at word
   // 20, slot 2 a changed record 3, slot 3 an unchanged record 2.
   ASSERT_EQ(ctx->storage.data_file.slot_record[0], 1);
-  block_words(*ctx, 1)[19] = 0;
-  block_words(*ctx, 1)[20] = 1;
-  block_words(*ctx, 1)[21] = 4242;
-  BLKDEF(*ctx, 2, 1024, 1);
-  BLKDEF(*ctx, 3, 1024, 1);
-  block_words(*ctx, 2)[0] = 3333;
-  block_words(*ctx, 3)[0] = 2222;
+  block_words(ctx->storage, 1)[19] = 0;
+  block_words(ctx->storage, 1)[20] = 1;
+  block_words(ctx->storage, 1)[21] = 4242;
+  BLKDEF(ctx->storage, 2, 1024, 1);
+  BLKDEF(ctx->storage, 3, 1024, 1);
+  block_words(ctx->storage, 2)[0] = 3333;
+  block_words(ctx->storage, 3)[0] = 2222;
   ctx->storage.data_file.slot_record = {1, 3, 2};
   ctx->storage.data_file.slot_changed = {1, 1, 0};
   ctx->storage.data_file.fill_record = 3;
   ctx->storage.data_file.next_free_word = 50;
   ctx->storage.db.changed = 1;
-  ZLCLOS(*ctx);
+  ZLCLOS(ctx->storage, ctx->platform);
   ASSERT_EQ(ctx->storage.status, 0);
 
   const Bytes data = folder.bytes_of("ROWS2");
@@ -334,7 +334,7 @@ TEST_F(DatabaseFiles, ClosingWritesTheChangedDataSlotsAndTheDataHeader) {
   ctx->storage.data_file.slot_record = {0, 0, 0};
   ctx->storage.data_file.next_free_word = 60;
   ctx->storage.db.changed = 1;
-  ZLCLOS(*ctx);
+  ZLCLOS(ctx->storage, ctx->platform);
   const Bytes rewritten = folder.bytes_of("ROWS2");
   EXPECT_EQ(file_word(rewritten, 1024, 1, 13), 60);
   EXPECT_EQ(file_word(rewritten, 1024, 1, 22), 4242);
@@ -342,7 +342,7 @@ TEST_F(DatabaseFiles, ClosingWritesTheChangedDataSlotsAndTheDataHeader) {
 
 TEST_F(DatabaseFiles, ClosingDeletesTheReloadScratchFile) {
   folder.write_bytes("ZZZELZZ", Bytes(8, 1));
-  ZLCLOS(*ctx);
+  ZLCLOS(ctx->storage, ctx->platform);
   EXPECT_FALSE(folder.exists("ZZZELZZ"));
   EXPECT_EQ(ctx->storage.status, 0);
 }
@@ -367,10 +367,10 @@ TEST(DatabaseLocks, AlwaysGrant) {
   ScratchFolder folder;
   auto ctx = make_context(folder);
   Word istat = 5;
-  ZLDBGT(*ctx, make_name8("PARTS"), istat);
+  ZLDBGT(ctx->storage, make_name8("PARTS"), istat);
   EXPECT_EQ(istat, 0);
   ctx->storage.status = 7;
-  ZLDBLK(*ctx, make_name8("PARTS"));
+  ZLDBLK(ctx->storage, make_name8("PARTS"));
   EXPECT_EQ(ctx->storage.status, 0);
 }
 

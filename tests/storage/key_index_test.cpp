@@ -26,10 +26,10 @@ class KeyIndex : public ::testing::Test {
     fs::create_directories(folder_);
     ctx_ = std::make_unique<Context>(std::make_unique<StringConsole>(""), folder_);
     Word ios = 0;
-    RIOOPN(*ctx_, kKeyFileName, kKeyUnit, kWordsPerKeyNode, ios);
+    RIOOPN(ctx_->storage, ctx_->platform, kKeyFileName, kKeyUnit, kWordsPerKeyNode, ios);
     ASSERT_EQ(ios, 0);
     std::vector<Word> header(kWordsPerKeyNode, 0);
-    RIOOUT(*ctx_, kKeyUnit, 1, header, kWordsPerKeyNode, ios);
+    RIOOUT(ctx_->storage, kKeyUnit, 1, header, kWordsPerKeyNode, ios);
     ASSERT_EQ(ios, 0);
   }
   void TearDown() override {
@@ -40,14 +40,14 @@ class KeyIndex : public ::testing::Test {
   std::vector<Word> node_on_disk(Word record) {
     std::vector<Word> words(kWordsPerKeyNode, -1);
     Word ios = 0;
-    RIOIN(*ctx_, kKeyUnit, record, words, kWordsPerKeyNode, ios);
+    RIOIN(ctx_->storage, kKeyUnit, record, words, kWordsPerKeyNode, ios);
     EXPECT_EQ(ios, 0) << "record " << record;
     return words;
   }
   void write_node(Word record, Word first_word) {
     std::vector<Word> words(kWordsPerKeyNode, first_word);
     Word ios = 0;
-    RIOOUT(*ctx_, kKeyUnit, record, words, kWordsPerKeyNode, ios);
+    RIOOUT(ctx_->storage, kKeyUnit, record, words, kWordsPerKeyNode, ios);
     ASSERT_EQ(ios, 0);
   }
   std::uintmax_t file_records() {
@@ -60,7 +60,7 @@ class KeyIndex : public ::testing::Test {
     ctx_->storage.key_file.next_node = 40;
     for (Word node = 2; node <= 21; ++node) {
       Word kq = 0;
-      BTGET(*ctx_, node, kq);
+      BTGET(ctx_->storage, node, kq);
       ASSERT_EQ(slot_of(kq), node - 1);
     }
   }
@@ -71,23 +71,23 @@ class KeyIndex : public ::testing::Test {
 
 TEST_F(KeyIndex, BtinitCreatesAnEmptyLeafAtTheNextNodeRecord) {
   Word root = 0;
-  BTINIT(*ctx_, root);
+  BTINIT(ctx_->storage, root);
   EXPECT_EQ(root, 2);
   EXPECT_EQ(ctx_->storage.key_file.next_node, 3);
   EXPECT_EQ(ctx_->storage.db.changed, 1);
   EXPECT_EQ(file_records(), 2u);  // the record exists on disk at once
   Word kq = 0;
-  BTGET(*ctx_, root, kq);
+  BTGET(ctx_->storage, root, kq);
   EXPECT_EQ(kq, 1);
-  const std::span<Word> entry = key_entry(*ctx_, kq, 1);
+  const std::span<Word> entry = key_entry(ctx_->storage, kq, 1);
   EXPECT_EQ((std::vector<Word>(entry.begin(), entry.end())),
             (std::vector<Word>{make_word("*END"), 1, 0}));
   EXPECT_EQ(ctx_->storage.key_cache.changed[0], 1);
 
   Word second = 0;
-  BTINIT(*ctx_, second);
+  BTINIT(ctx_->storage, second);
   EXPECT_EQ(second, 3);
-  write_changed_key_nodes(*ctx_);
+  write_changed_key_nodes(ctx_->storage);
   EXPECT_EQ(ctx_->storage.status, 0);
   for (Word record : {2, 3}) {
     const std::vector<Word> node = node_on_disk(record);
@@ -102,21 +102,21 @@ TEST_F(KeyIndex, BtgetReadsNodesAndKeepsThemCached) {
   ctx_->storage.key_file.next_node = 5;
   write_node(3, 77);
   Word kq = 0;
-  BTGET(*ctx_, 3, kq);
+  BTGET(ctx_->storage, 3, kq);
   EXPECT_EQ(kq, 1);
-  EXPECT_EQ(key_entry(*ctx_, kq, 42)[2], 77);
-  BTGET(*ctx_, 4, kq);  // below the next node record but beyond the file: created
+  EXPECT_EQ(key_entry(ctx_->storage, kq, 42)[2], 77);
+  BTGET(ctx_->storage, 4, kq);  // below the next node record but beyond the file: created
   EXPECT_EQ(kq, 43);
-  EXPECT_EQ(key_entry(*ctx_, kq, 1)[0], 0);
+  EXPECT_EQ(key_entry(ctx_->storage, kq, 1)[0], 0);
   EXPECT_EQ(file_records(), 4u);
-  BTGET(*ctx_, 3, kq);
+  BTGET(ctx_->storage, 3, kq);
   EXPECT_EQ(kq, 1);
   EXPECT_EQ(ctx_->storage.key_cache.use_count[0], 2);
   EXPECT_EQ(ctx_->storage.key_cache.last_used, 1);
   EXPECT_EQ(ctx_->storage.key_cache.slots_in_use, 2);
   EXPECT_EQ(ctx_->storage.status, 0);
 
-  BTPUT(*ctx_, 9);
+  BTPUT(ctx_->storage, 9);
   EXPECT_EQ(ctx_->storage.status, 1004);
 }
 
@@ -142,7 +142,7 @@ TEST_F(KeyIndex, TheVictimIsTheLeastUsedSlotButNeverTheOneUsedLast) {
     ctx_->storage.key_cache.last_used = c.last_used;
     const Word count_before = ctx_->storage.key_cache.use_count[c.victim - 1];
     Word kq = 0;
-    BTGET(*ctx_, 30, kq);
+    BTGET(ctx_->storage, 30, kq);
     EXPECT_EQ(slot_of(kq), c.victim) << c.what;
     EXPECT_EQ(ctx_->storage.key_cache.node[c.victim - 1], 30) << c.what;
     // The slot keeps counting: its count is not reset for the new node.
@@ -154,51 +154,51 @@ TEST_F(KeyIndex, TheVictimIsTheLeastUsedSlotButNeverTheOneUsedLast) {
 TEST_F(KeyIndex, ReuseLevelsTheCountsSoTheFirstOtherSlotGoes) {
   fill_cache();
   Word kq = 0;
-  BTGET(*ctx_, 2, kq);  // slot 1 used last, count 2
-  REUSE(*ctx_);
+  BTGET(ctx_->storage, 2, kq);  // slot 1 used last, count 2
+  REUSE(ctx_->storage);
   for (int slot = 1; slot <= 20; ++slot) EXPECT_EQ(ctx_->storage.key_cache.use_count[slot - 1], 0);
-  BTGET(*ctx_, 30, kq);
+  BTGET(ctx_->storage, 30, kq);
   EXPECT_EQ(slot_of(kq), 2);
 }
 
 TEST_F(KeyIndex, AChangedVictimIsWrittenBeforeItsSlotIsReused) {
   fill_cache();
   Word kq = 0;
-  BTGET(*ctx_, 2, kq);
-  key_entry(*ctx_, kq, 1)[0] = 1234;
-  BTPUT(*ctx_, 2);
-  BTGET(*ctx_, 3, kq);  // slot 1 is no longer the slot used last
-  REUSE(*ctx_);
-  BTGET(*ctx_, 30, kq);
+  BTGET(ctx_->storage, 2, kq);
+  key_entry(ctx_->storage, kq, 1)[0] = 1234;
+  BTPUT(ctx_->storage, 2);
+  BTGET(ctx_->storage, 3, kq);  // slot 1 is no longer the slot used last
+  REUSE(ctx_->storage);
+  BTGET(ctx_->storage, 30, kq);
   EXPECT_EQ(slot_of(kq), 1);
   EXPECT_EQ(node_on_disk(2)[0], 1234);
 
   // An unchanged victim is not written: a failing disk goes unnoticed.
   ctx_->storage.direct_units.find(kKeyUnit)->faults.failing_writes = 1;
-  REUSE(*ctx_);
-  BTGET(*ctx_, 4, kq);  // a cached node: nothing written
-  BTGET(*ctx_, 2, kq);  // evicts slot 1 (node 30, unchanged), reads node 2 back
+  REUSE(ctx_->storage);
+  BTGET(ctx_->storage, 4, kq);  // a cached node: nothing written
+  BTGET(ctx_->storage, 2, kq);  // evicts slot 1 (node 30, unchanged), reads node 2 back
   EXPECT_EQ(ctx_->storage.status, 0);
-  EXPECT_EQ(key_entry(*ctx_, kq, 1)[0], 1234);
+  EXPECT_EQ(key_entry(ctx_->storage, kq, 1)[0], 1234);
 }
 
 TEST_F(KeyIndex, AVictimThatCannotBeWrittenStaysCachedWhileAnUnchangedSlotWillDo) {
   fill_cache();
   Word kq = 0;
-  BTGET(*ctx_, 2, kq);
-  key_entry(*ctx_, kq, 1)[0] = 99;
-  BTPUT(*ctx_, 2);
-  BTGET(*ctx_, 5, kq);
-  REUSE(*ctx_);  // slot 1 (node 2, changed) is the first victim
+  BTGET(ctx_->storage, 2, kq);
+  key_entry(ctx_->storage, kq, 1)[0] = 99;
+  BTPUT(ctx_->storage, 2);
+  BTGET(ctx_->storage, 5, kq);
+  REUSE(ctx_->storage);  // slot 1 (node 2, changed) is the first victim
   ctx_->storage.direct_units.find(kKeyUnit)->faults.failing_writes = 1;
-  BTGET(*ctx_, 30, kq);
+  BTGET(ctx_->storage, 30, kq);
   EXPECT_GT(ctx_->storage.status, 2300);
   EXPECT_EQ(slot_of(kq), 2);
   EXPECT_EQ(ctx_->storage.key_cache.node[0], 2);
   EXPECT_EQ(ctx_->storage.key_cache.changed[0], 1);
   // It reaches the file with the next write-back.
   ctx_->storage.status = 0;
-  write_changed_key_nodes(*ctx_);
+  write_changed_key_nodes(ctx_->storage);
   EXPECT_EQ(ctx_->storage.status, 0);
   EXPECT_EQ(node_on_disk(2)[0], 99);
 }
@@ -210,16 +210,16 @@ TEST_F(KeyIndex, RecordsThatAreNoNodesAndUnreadableNodesNeverReachTheFile) {
   for (Word bad : {Word{0}, Word{1}, Word{-4}, Word{100000}}) {
     ctx_->storage.status = 0;
     Word kq = 0;
-    BTGET(*ctx_, bad, kq);
+    BTGET(ctx_->storage, bad, kq);
     EXPECT_EQ(ctx_->storage.status, 2300 + kIosBadRequest) << bad;
-    const std::span<Word> entry = key_entry(*ctx_, kq, 1);
+    const std::span<Word> entry = key_entry(ctx_->storage, kq, 1);
     ASSERT_FALSE(entry.empty());
     EXPECT_EQ(entry[0], 0) << bad;
     ctx_->storage.status = 0;
-    BTPUT(*ctx_, bad);
+    BTPUT(ctx_->storage, bad);
     EXPECT_EQ(ctx_->storage.status, 1004) << bad;
   }
-  write_changed_key_nodes(*ctx_);
+  write_changed_key_nodes(ctx_->storage);
   EXPECT_EQ(file_records(), records);
   EXPECT_EQ(node_on_disk(1)[0], 0);
 
@@ -227,18 +227,18 @@ TEST_F(KeyIndex, RecordsThatAreNoNodesAndUnreadableNodesNeverReachTheFile) {
   ctx_->storage.status = 0;
   ctx_->storage.direct_units.find(kKeyUnit)->faults.failing_reads = 1;
   Word kq = 0;
-  BTGET(*ctx_, 3, kq);
+  BTGET(ctx_->storage, 3, kq);
   EXPECT_GT(ctx_->storage.status, 2300);
-  EXPECT_EQ(key_entry(*ctx_, kq, 1)[0], 0);
+  EXPECT_EQ(key_entry(ctx_->storage, kq, 1)[0], 0);
   EXPECT_EQ(node_on_disk(3)[0], 55);
-  BTGET(*ctx_, 3, kq);
-  EXPECT_EQ(key_entry(*ctx_, kq, 1)[0], 55);
+  BTGET(ctx_->storage, 3, kq);
+  EXPECT_EQ(key_entry(ctx_->storage, kq, 1)[0], 55);
 
   // No node record is left once the next one could not be named by a cell.
   ctx_->storage.status = 0;
   ctx_->storage.key_file.next_node = 100000;
   Word root = -1;
-  BTINIT(*ctx_, root);
+  BTINIT(ctx_->storage, root);
   EXPECT_EQ(root, 0);
   EXPECT_EQ(ctx_->storage.key_file.next_node, 100000);
   EXPECT_EQ(ctx_->storage.status, 2300 + kIosBadRequest);
@@ -247,21 +247,21 @@ TEST_F(KeyIndex, RecordsThatAreNoNodesAndUnreadableNodesNeverReachTheFile) {
 TEST_F(KeyIndex, BtmoveCopiesEntriesInTheDirectionOfItsSign) {
   ctx_->storage.key_file.next_node = 3;
   Word kq = 0;
-  BTGET(*ctx_, 2, kq);
-  for (int e = 1; e <= 4; ++e) key_entry(*ctx_, kq, e)[0] = e * 10;
+  BTGET(ctx_->storage, 2, kq);
+  for (int e = 1; e <= 4; ++e) key_entry(ctx_->storage, kq, e)[0] = e * 10;
   // Entries 1..3 up by one, from the top down: exact.
-  BTMOVE(*ctx_, kq + 3, kq + 2, -3);
+  BTMOVE(ctx_->storage, kq + 3, kq + 2, -3);
   std::vector<Word> keys;
-  for (int e = 1; e <= 5; ++e) keys.push_back(key_entry(*ctx_, kq, e)[0]);
+  for (int e = 1; e <= 5; ++e) keys.push_back(key_entry(ctx_->storage, kq, e)[0]);
   EXPECT_EQ(keys, (std::vector<Word>{10, 10, 20, 30, 0}));
   // Entries 2..5 down by one, from the bottom up: exact.
-  BTMOVE(*ctx_, kq, kq + 1, 4);
+  BTMOVE(ctx_->storage, kq, kq + 1, 4);
   keys.clear();
-  for (int e = 1; e <= 5; ++e) keys.push_back(key_entry(*ctx_, kq, e)[0]);
+  for (int e = 1; e <= 5; ++e) keys.push_back(key_entry(ctx_->storage, kq, e)[0]);
   EXPECT_EQ(keys, (std::vector<Word>{10, 20, 30, 0, 0}));
   // Entries outside the cache are not touched.
-  BTMOVE(*ctx_, 840, 1, 3);
-  EXPECT_TRUE(key_entry(*ctx_, 841, 1).empty());
+  BTMOVE(ctx_->storage, 840, 1, 3);
+  EXPECT_TRUE(key_entry(ctx_->storage, 841, 1).empty());
 }
 
 }  // namespace

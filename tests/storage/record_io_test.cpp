@@ -23,17 +23,17 @@ class RecordIo : public ::testing::Test {
  protected:
   void open_unit(const std::string& name, int unit = kUnit, int lenw = kLenw) {
     Word ios = -1;
-    RIOOPN(*ctx, make_name8(name), unit, lenw, ios);
+    RIOOPN(ctx->storage, ctx->platform, make_name8(name), unit, lenw, ios);
     ASSERT_EQ(ios, 0);
   }
   Word write(Word rec, std::vector<Word> words, int unit = kUnit) {
     Word ios = -1;
-    RIOOUT(*ctx, unit, rec, words, static_cast<int>(words.size()), ios);
+    RIOOUT(ctx->storage, unit, rec, words, static_cast<int>(words.size()), ios);
     return ios;
   }
   std::vector<Word> read(Word rec, int n, Word& ios, int unit = kUnit) {
     std::vector<Word> words(static_cast<std::size_t>(n), 77);
-    RIOIN(*ctx, unit, rec, words, n, ios);
+    RIOIN(ctx->storage, unit, rec, words, n, ios);
     return words;
   }
 
@@ -46,7 +46,7 @@ TEST_F(RecordIo, RecordsRoundTripAsLittleEndianWordsAtFixedPlaces) {
   // Written out of order: record 3 first leaves records 1 and 2 as zeros.
   EXPECT_EQ(write(3, {0x01020304, -1, 0, 7}), 0);
   EXPECT_EQ(write(1, {10, 20, 30, 40}), 0);
-  RIOCLS(*ctx, kUnit);
+  RIOCLS(ctx->storage, kUnit);
 
   const std::vector<unsigned char> bytes = folder.bytes_of("WORDS");
   ASSERT_EQ(bytes.size(), 3u * kLenw * 4);
@@ -153,25 +153,25 @@ TEST_F(RecordIo, RequestsOutsideTheUnitAreRefused) {
   };
   for (const Case& c : cases) {
     Word ios = 0;
-    RIOIN(*ctx, c.unit, c.rec, c.buf, c.n, ios);
+    RIOIN(ctx->storage, c.unit, c.rec, c.buf, c.n, ios);
     EXPECT_EQ(ios, kIosBadRequest) << "read: " << c.what;
     if (c.rec == 0) continue;  // record 0 is valid for writes
     ios = 0;
-    RIOOUT(*ctx, c.unit, c.rec, c.buf, c.n, ios);
+    RIOOUT(ctx->storage, c.unit, c.rec, c.buf, c.n, ios);
     EXPECT_EQ(ios, kIosBadRequest) << "write: " << c.what;
   }
   EXPECT_EQ(folder.bytes_of("BOUNDS").size(), 16u);
 
   Word ios = 0;
-  RIOOPN(*ctx, make_name8(""), kUnit, kLenw, ios);
+  RIOOPN(ctx->storage, ctx->platform, make_name8(""), kUnit, kLenw, ios);
   EXPECT_EQ(ios, kIosBadRequest) << "blank name";
   Name8 with_nul = make_name8("AB");
   with_nul.w[0] = make_word("A") & 0xFF;  // "A" then a NUL byte
-  RIOOPN(*ctx, with_nul, kUnit, kLenw, ios);
+  RIOOPN(ctx->storage, ctx->platform, with_nul, kUnit, kLenw, ios);
   EXPECT_EQ(ios, kIosBadRequest) << "NUL in the name";
-  RIOOPN(*ctx, make_name8("/TMP/X1"), kUnit, kLenw, ios);
+  RIOOPN(ctx->storage, ctx->platform, make_name8("/TMP/X1"), kUnit, kLenw, ios);
   EXPECT_EQ(ios, kIosBadRequest) << "a name leading out of the working folder";
-  RIOOPN(*ctx, make_name8("../X1"), kUnit, kLenw, ios);
+  RIOOPN(ctx->storage, ctx->platform, make_name8("../X1"), kUnit, kLenw, ios);
   EXPECT_EQ(ios, kIosBadRequest) << "a name leading out of the working folder";
 }
 
@@ -189,7 +189,7 @@ TEST_F(RecordIo, OpenCreatesPrivateFilesAndKeepsExistingContent) {
   EXPECT_EQ(read(1, 4, ios, 36), (std::vector<Word>{4, 3, 2, 1}));
 
   ctx->storage.direct_units.find(37)->faults.failing_opens = 1;
-  RIOOPN(*ctx, make_name8("OTHER"), 37, kLenw, ios);
+  RIOOPN(ctx->storage, ctx->platform, make_name8("OTHER"), 37, kLenw, ios);
   EXPECT_EQ(ios, EACCES);
   EXPECT_FALSE(folder.exists("OTHER"));
 }
@@ -200,10 +200,10 @@ TEST_F(RecordIo, DropfDeletesConnectedAndUnconnectedFilesAndIgnoresMissingOnes) 
   folder.write_bytes("LOOSE", {1, 2, 3, 4});
   folder.write_bytes("KEPT", {1, 2, 3, 4});
 
-  DROPF(*ctx, make_name8("GONE"));
-  DROPF(*ctx, make_name8("LOOSE   "));
-  DROPF(*ctx, make_name8("MISSING"));
-  DROPF(*ctx, make_name8(""));
+  DROPF(ctx->storage, ctx->platform, make_name8("GONE"));
+  DROPF(ctx->storage, ctx->platform, make_name8("LOOSE   "));
+  DROPF(ctx->storage, ctx->platform, make_name8("MISSING"));
+  DROPF(ctx->storage, ctx->platform, make_name8(""));
 
   EXPECT_FALSE(folder.exists("GONE"));
   EXPECT_FALSE(folder.exists("LOOSE"));

@@ -42,10 +42,10 @@ class ScratchFolder {
 std::unique_ptr<Context> context_with_new_data_file(const fs::path& folder) {
   auto ctx = std::make_unique<Context>(std::make_unique<StringConsole>(""), folder);
   Word ios = 0;
-  RIOOPN(*ctx, kDataFileName, kDataUnit, kWordsPerRecord, ios);
+  RIOOPN(ctx->storage, ctx->platform, kDataFileName, kDataUnit, kWordsPerRecord, ios);
   EXPECT_EQ(ios, 0);
-  BLKDEF(*ctx, 1, kWordsPerRecord, 1);
-  RIOOUT(*ctx, kDataUnit, 1, block_words(*ctx, 1), kWordsPerRecord, ios);
+  BLKDEF(ctx->storage, 1, kWordsPerRecord, 1);
+  RIOOUT(ctx->storage, kDataUnit, 1, block_words(ctx->storage, 1), kWordsPerRecord, ios);
   EXPECT_EQ(ios, 0);
   ctx->storage.data_file.fill_record = 1;
   ctx->storage.data_file.next_free_word = 20;
@@ -57,13 +57,13 @@ std::unique_ptr<Context> context_with_new_data_file(const fs::path& folder) {
 // as closing and reopening the database does.
 std::unique_ptr<Context> reopen(std::unique_ptr<Context> ctx, const fs::path& folder) {
   const DataFileState kept = ctx->storage.data_file;
-  BLKCLN(*ctx);
+  BLKCLN(ctx->storage);
   EXPECT_EQ(ctx->storage.status, 0);
-  RIOCLS(*ctx, kDataUnit);
+  RIOCLS(ctx->storage, kDataUnit);
   ctx.reset();
   auto fresh = std::make_unique<Context>(std::make_unique<StringConsole>(""), folder);
   Word ios = 0;
-  RIOOPN(*fresh, kDataFileName, kDataUnit, kWordsPerRecord, ios);
+  RIOOPN(fresh->storage, fresh->platform, kDataFileName, kDataUnit, kWordsPerRecord, ios);
   EXPECT_EQ(ios, 0);
   fresh->storage.data_file.fill_record = kept.fill_record;
   fresh->storage.data_file.next_free_word = kept.next_free_word;
@@ -78,7 +78,7 @@ std::vector<Word> row_of(Word first, Word length) {
 
 // Appends ROW behind LAST (the relation's last RowId) and returns its RowId.
 Word add_row(Context& ctx, Word& last, const std::vector<Word>& row) {
-  ADDDAT(ctx, 1, last, row, static_cast<Word>(row.size()));
+  ADDDAT(ctx.storage, 1, last, row, static_cast<Word>(row.size()));
   return last;
 }
 
@@ -96,9 +96,9 @@ std::vector<WalkedRow> walk(Context& ctx, Word first) {
   while (id > 0 && id % kPackedPairRadix != 0) {
     ctx.storage.scan.current_row_id = id;
     Word kq = 0, length = 0;
-    GETDAT(ctx, 1, id, kq, length);
+    GETDAT(ctx.storage, 1, id, kq, length);
     if (id < 0) break;
-    const std::span<const Word> words = row_words(ctx, kq, length);
+    const std::span<const Word> words = row_words(ctx.storage, kq, length);
     rows.push_back({ctx.storage.scan.current_row_id, {words.begin(), words.end()}});
     if (rows.size() > 100000) break;  // a broken chain must not hang the test
   }
@@ -109,11 +109,11 @@ std::vector<WalkedRow> walk(Context& ctx, Word first) {
 Word stored_word(Context& ctx, Word record, Word word) {
   for (int slot = 1; slot <= 3; ++slot) {
     if (ctx.storage.data_file.slot_record[slot - 1] == record)
-      return block_words(ctx, slot)[word - 1];
+      return block_words(ctx.storage, slot)[word - 1];
   }
   std::vector<Word> buffer(kWordsPerRecord);
   Word ios = 0;
-  RIOIN(ctx, kDataUnit, record, buffer, kWordsPerRecord, ios);
+  RIOIN(ctx.storage, kDataUnit, record, buffer, kWordsPerRecord, ios);
   EXPECT_EQ(ios, 0);
   return buffer[static_cast<std::size_t>(word - 1)];
 }
@@ -159,10 +159,10 @@ TEST(RowStorage, DeletedRowsArePassedOverWhereverTheyStand) {
   std::vector<Word> ids;
   for (Word r = 1; r <= 6; ++r) ids.push_back(add_row(*ctx, last, row_of(r * 10, 2)));
 
-  DELDAT(*ctx, 1, ids[0]);  // first
-  DELDAT(*ctx, 1, ids[2]);  // middle, two in a row
-  DELDAT(*ctx, 1, ids[3]);
-  DELDAT(*ctx, 1, ids[5]);  // last
+  DELDAT(ctx->storage, 1, ids[0]);  // first
+  DELDAT(ctx->storage, 1, ids[2]);  // middle, two in a row
+  DELDAT(ctx->storage, 1, ids[3]);
+  DELDAT(ctx->storage, 1, ids[5]);  // last
   EXPECT_EQ(stored_word(*ctx, 1, 20), -ids[1]);
   EXPECT_EQ(stored_word(*ctx, 1, 5 * 4 + 20), kDeletedLastRowLink);
   EXPECT_EQ(ctx->storage.status, 0);
@@ -173,13 +173,13 @@ TEST(RowStorage, DeletedRowsArePassedOverWhereverTheyStand) {
 
   // Reading from a deleted last row returns a negative ID: nothing live is left.
   Word id = ids[5], kq = 0, length = 0;
-  GETDAT(*ctx, 1, id, kq, length);
+  GETDAT(ctx->storage, 1, id, kq, length);
   EXPECT_EQ(id, kDeletedLastRowLink);
 
   // Deleting a row twice keeps it deleted.
-  DELDAT(*ctx, 1, ids[5]);
-  DELDAT(*ctx, 1, ids[1]);
-  DELDAT(*ctx, 1, ids[1]);
+  DELDAT(ctx->storage, 1, ids[5]);
+  DELDAT(ctx->storage, 1, ids[1]);
+  DELDAT(ctx->storage, 1, ids[1]);
   EXPECT_EQ(stored_word(*ctx, 1, 5 * 4 + 20), kDeletedLastRowLink);
   EXPECT_EQ(walk(*ctx, ids[0]), (std::vector<WalkedRow>{{ids[4], row_of(50, 2)}}));
 
@@ -193,7 +193,7 @@ TEST(RowStorage, AddingBehindADeletedTailKeepsItDeletedAndReachesTheNewRow) {
   Word last = 0;
   const Word first = add_row(*ctx, last, row_of(1, 4));
   const Word tail = add_row(*ctx, last, row_of(2, 4));
-  DELDAT(*ctx, 1, tail);
+  DELDAT(ctx->storage, 1, tail);
   const Word added = add_row(*ctx, last, row_of(3, 4));
   EXPECT_EQ(stored_word(*ctx, 1, tail / kPackedPairRadix), -added);
   EXPECT_EQ(walk(*ctx, first),
@@ -207,11 +207,11 @@ TEST(RowStorage, PutdatReplacesOnlyARowOfTheSameLength) {
   const Word first = add_row(*ctx, last, row_of(1, 5));
   const Word second = add_row(*ctx, last, row_of(9, 2));
 
-  PUTDAT(*ctx, 1, first, row_of(70, 5), 5);
+  PUTDAT(ctx->storage, 1, first, row_of(70, 5), 5);
   EXPECT_EQ(ctx->storage.status, 0);
   for (Word length : {4, 6}) {
     ctx->storage.status = 0;
-    PUTDAT(*ctx, 1, first, row_of(500, 6), length);
+    PUTDAT(ctx->storage, 1, first, row_of(500, 6), length);
     EXPECT_EQ(ctx->storage.status, 1002) << length;
   }
   const std::vector<WalkedRow> expected{{first, row_of(70, 5)}, {second, row_of(9, 2)}};
@@ -233,7 +233,7 @@ TEST(RowStorage, NoRowIsStoredInARecordThatARowIdCannotName) {
   ASSERT_EQ(ctx->storage.status, 0);
 
   Word id = last;
-  ADDDAT(*ctx, 1, id, row_of(3, 200), 200);
+  ADDDAT(ctx->storage, 1, id, row_of(3, 200), 200);
   EXPECT_EQ(ctx->storage.status, kRecordLimitStatus);
   EXPECT_EQ(id, last);
   EXPECT_EQ(ctx->storage.data_file.fill_record, 99999);
@@ -267,7 +267,7 @@ TEST(RowStorage, RowIdsAndLengthsThatNameNoRowAreRefused) {
         Case{"tail word beyond the record", 102500001, 1, 1}}) {
     ctx->storage.status = 0;
     Word id = c.tail;
-    ADDDAT(*ctx, 1, id, std::vector<Word>(c.data_words, 7), c.length);
+    ADDDAT(ctx->storage, 1, id, std::vector<Word>(c.data_words, 7), c.length);
     EXPECT_EQ(ctx->storage.status, 1002) << c.what;
     EXPECT_EQ(id, c.tail) << c.what;
     EXPECT_EQ(ctx->storage.data_file.next_free_word, before.next_free_word) << c.what;
@@ -276,14 +276,14 @@ TEST(RowStorage, RowIdsAndLengthsThatNameNoRowAreRefused) {
   // GETDAT of an ID that names no row reads nothing.
   for (Word bad : {Word{0}, Word{2000002}, Word{102400001}, Word{-2000001}, Word{2000000}}) {
     Word id = bad, kq = 0, length = 99;
-    GETDAT(*ctx, 1, id, kq, length);
+    GETDAT(ctx->storage, 1, id, kq, length);
     EXPECT_EQ(id, 0) << bad;
     EXPECT_EQ(length, 0) << bad;
     EXPECT_GE(kq, 1) << bad;
   }
   ctx->storage.status = 0;
-  DELDAT(*ctx, 1, 2000009);
-  PUTDAT(*ctx, 1, 0, row_of(1, 3), 3);
+  DELDAT(ctx->storage, 1, 2000009);
+  PUTDAT(ctx->storage, 1, 0, row_of(1, 3), 3);
   EXPECT_EQ(ctx->storage.status, 1002);
   EXPECT_EQ(walk(*ctx, first), (std::vector<WalkedRow>{{first, row_of(1, 3)}}));
 }
@@ -295,7 +295,7 @@ TEST(RowStorage, DamagedLinksAndLengthsStayInsideTheRecord) {
   const Word first = add_row(*ctx, last, row_of(1, 3));
   const Word second = add_row(*ctx, last, row_of(2, 3));
   const Word third = add_row(*ctx, last, row_of(3, 3));
-  std::span<Word> record = block_words(*ctx, 1);
+  std::span<Word> record = block_words(ctx->storage, 1);
 
   // A live row linking back to itself ends the walk instead of looping.
   record[24] = second;
@@ -312,15 +312,15 @@ TEST(RowStorage, DamagedLinksAndLengthsStayInsideTheRecord) {
   // A stored length running past the record is cut at the record's end.
   record[30] = 5000;
   Word id = third, kq = 0, length = 0;
-  GETDAT(*ctx, 1, id, kq, length);
-  EXPECT_EQ(kq + length - 1, BLKLOC(*ctx, 1) - 1 + kWordsPerRecord);
+  GETDAT(ctx->storage, 1, id, kq, length);
+  EXPECT_EQ(kq + length - 1, BLKLOC(ctx->storage, 1) - 1 + kWordsPerRecord);
   // PUTDAT cannot write past it either.
   ctx->storage.status = 0;
-  PUTDAT(*ctx, 1, third, std::vector<Word>(5000, 1), 5000);
+  PUTDAT(ctx->storage, 1, third, std::vector<Word>(5000, 1), 5000);
   EXPECT_EQ(ctx->storage.status, 1002);
   record[30] = -4;
   id = third;
-  GETDAT(*ctx, 1, id, kq, length);
+  GETDAT(ctx->storage, 1, id, kq, length);
   EXPECT_EQ(length, 0);
 
   // A fill word that cannot be right sends the next row to a fresh record.
@@ -332,7 +332,8 @@ TEST(RowStorage, DamagedLinksAndLengthsStayInsideTheRecord) {
 bool inside_one_slot(Context& ctx, Word kq, Word length) {
   for (int slot = 1; slot <= 3; ++slot) {
     const Word start = ctx.storage.block_directory.start[slot - 1];
-    if (start != 0 && kq >= start && kq + length <= start + block_size(ctx, slot)) return true;
+    if (start != 0 && kq >= start && kq + length <= start + block_size(ctx.storage, slot))
+      return true;
   }
   return false;
 }
@@ -364,7 +365,7 @@ TEST(RowStorage, WalksOverRecordsOfRandomWordsEndAndStayInBounds) {
     std::vector<Word> words(kWordsPerRecord);
     for (Word& w : words) w = random_word();
     Word ios = 0;
-    RIOOUT(*ctx, kDataUnit, record, words, kWordsPerRecord, ios);
+    RIOOUT(ctx->storage, kDataUnit, record, words, kWordsPerRecord, ios);
     ASSERT_EQ(ios, 0);
   }
   ctx->storage.data_file.slot_record = {0, 0, 0};
@@ -375,7 +376,7 @@ TEST(RowStorage, WalksOverRecordsOfRandomWordsEndAndStayInBounds) {
       Word id = word * kPackedPairRadix + record;
       for (int step = 0; id > 0 && step < 5000; ++step) {
         Word kq = 0, length = 0;
-        GETDAT(*ctx, 1 + word % 3, id, kq, length);
+        GETDAT(ctx->storage, 1 + word % 3, id, kq, length);
         ASSERT_GE(kq, 1);
         ASSERT_GE(length, 0);
         if (length > 0) {
@@ -389,10 +390,10 @@ TEST(RowStorage, WalksOverRecordsOfRandomWordsEndAndStayInBounds) {
   for (int round = 0; round < 2000; ++round) {
     const Word id = random_word();
     const std::vector<Word> data(1100, 5);
-    PUTDAT(*ctx, 1, id, data, static_cast<Word>(random() % 1100));
-    DELDAT(*ctx, 2, id);
+    PUTDAT(ctx->storage, 1, id, data, static_cast<Word>(random() % 1100));
+    DELDAT(ctx->storage, 2, id);
     Word tail = id;
-    ADDDAT(*ctx, 3, tail, data, static_cast<Word>(random() % 1100));
+    ADDDAT(ctx->storage, 3, tail, data, static_cast<Word>(random() % 1100));
   }
 }
 
@@ -409,10 +410,10 @@ TEST(RowStorage, SlotsAreSharedAndEvictedRecordsWrittenFirst) {
 
   // Reading A through slot 2 while B is appended through slot 1.
   Word next_a = first_a, kq = 0, length = 0;
-  GETDAT(*ctx, 2, next_a, kq, length);
+  GETDAT(ctx->storage, 2, next_a, kq, length);
   add_row(*ctx, last_b, row_of(5, 900));
-  GETDAT(*ctx, 2, next_a, kq, length);
-  EXPECT_EQ(row_words(*ctx, kq, length)[0], 2);
+  GETDAT(ctx->storage, 2, next_a, kq, length);
+  EXPECT_EQ(row_words(ctx->storage, kq, length)[0], 2);
   EXPECT_EQ(ctx->storage.status, 0);
 
   ctx = reopen(std::move(ctx), folder.path());
@@ -432,7 +433,7 @@ TEST(RowStorage, IoFailuresAreStatusesAndLoseNothingInMemory) {
   // The changed record 1 cannot be written when slot 1 is needed for record 2.
   unit->faults.failing_writes = 1;
   Word id = last;
-  ADDDAT(*ctx, 1, id, row_of(2, 1000), 1000);
+  ADDDAT(ctx->storage, 1, id, row_of(2, 1000), 1000);
   EXPECT_GT(ctx->storage.status, 2200);
   EXPECT_EQ(id, last);
   EXPECT_EQ(ctx->storage.data_file.slot_record[0], 1);
@@ -483,7 +484,7 @@ namespace {
 std::unique_ptr<Context> open_database(const fs::path& folder, const char* name, Word expected) {
   auto ctx = std::make_unique<Context>(std::make_unique<StringConsole>(""), folder);
   ctx->platform.fixed_now = DateTime{2026, 12, 12, 10, 30, 0};
-  ZLOPEN(*ctx, make_name8(name));
+  ZLOPEN(ctx->storage, ctx->platform, make_name8(name));
   EXPECT_EQ(ctx->storage.status, expected);
   ctx->storage.db.open = 1;
   ctx->storage.status = 0;
@@ -503,18 +504,18 @@ TEST(RowStorage, RowsAndKeyNodesSurviveClosingAndReopeningTheDatabase) {
   }
   EXPECT_EQ(ids_a, (std::vector<Word>{2000001, 32500001, 63000001, 100002, 30600002}));
   EXPECT_EQ(ids_b[0], 32200001);
-  DELDAT(*ctx, 1, ids_a[2]);
-  DELDAT(*ctx, 1, ids_a[4]);
-  PUTDAT(*ctx, 1, ids_a[0], row_of(7, 300), 300);
-  BTINIT(*ctx, root);
+  DELDAT(ctx->storage, 1, ids_a[2]);
+  DELDAT(ctx->storage, 1, ids_a[4]);
+  PUTDAT(ctx->storage, 1, ids_a[0], row_of(7, 300), 300);
+  BTINIT(ctx->storage, root);
   Word kq = 0;
-  BTGET(*ctx, root, kq);
-  key_entry(*ctx, kq, 1)[0] = 42;
-  key_entry(*ctx, kq, 2)[0] = kKeyEndWord;
-  BTPUT(*ctx, root);
+  BTGET(ctx->storage, root, kq);
+  key_entry(ctx->storage, kq, 1)[0] = 42;
+  key_entry(ctx->storage, kq, 2)[0] = kKeyEndWord;
+  BTPUT(ctx->storage, root);
   ASSERT_EQ(ctx->storage.status, 0);
   const DataFileState before = ctx->storage.data_file;
-  ZLCLOS(*ctx);
+  ZLCLOS(ctx->storage, ctx->platform);
   ASSERT_EQ(ctx->storage.status, 0);
   ctx.reset();
 
@@ -525,9 +526,9 @@ TEST(RowStorage, RowsAndKeyNodesSurviveClosingAndReopeningTheDatabase) {
                                                           {ids_a[1], row_of(1000, 300)},
                                                           {ids_a[3], row_of(3000, 300)}}));
   EXPECT_EQ(walk(*ctx, ids_b[0]).size(), 5u);
-  BTGET(*ctx, root, kq);
-  EXPECT_EQ(key_entry(*ctx, kq, 1)[0], 42);
-  EXPECT_EQ(key_entry(*ctx, kq, 2)[0], kKeyEndWord);
+  BTGET(ctx->storage, root, kq);
+  EXPECT_EQ(key_entry(ctx->storage, kq, 1)[0], 42);
+  EXPECT_EQ(key_entry(ctx->storage, kq, 2)[0], kKeyEndWord);
   EXPECT_EQ(ctx->storage.key_file.next_node, root + 1);
 
   // Appending after the reopen goes on where the file left off.
