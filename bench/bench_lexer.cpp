@@ -58,18 +58,18 @@ std::string load_like_text(int records) {
 long read_records(Context& ctx) {
   long records = 0;
   while (true) {
-    LXLREC(ctx);
-    if (LXID(ctx, 1) == kTypeEof) return records;
-    benchmark::DoNotOptimize(LXIREC(ctx, 1));
+    LXLREC(ctx.lexer, ctx.platform);
+    if (LXID(ctx.lexer, 1) == kTypeEof) return records;
+    benchmark::DoNotOptimize(LXIREC(ctx.lexer, 1));
     ++records;
   }
 }
 
 void prepare(Context& ctx, int input_unit) {
-  LXCONS(ctx);
-  LXSET(ctx, make_word("ECHO"), make_word("OFF"));
-  LXSET(ctx, make_word("PROM"), make_word("L>"));
-  LXSET(ctx, make_word("INPT"), input_unit);
+  LXCONS(ctx.lexer);
+  LXSET(ctx.lexer, make_word("ECHO"), make_word("OFF"));
+  LXSET(ctx.lexer, make_word("PROM"), make_word("L>"));
+  LXSET(ctx.lexer, make_word("INPT"), input_unit);
 }
 
 void BM_RecordsFromConsole(benchmark::State& state) {

@@ -25,20 +25,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string script(reinterpret_cast<const char*>(data) + 1, size - 1);
   Context ctx(std::make_unique<StringConsole>(std::move(script)));
   ctx.platform.run_shell = [](const std::string&) { return 0; };
-  LXCONS(ctx);
-  LXSET(ctx, make_word("ECHO"), make_word(echo ? "ON" : "OFF"));
+  LXCONS(ctx.lexer);
+  LXSET(ctx.lexer, make_word("ECHO"), make_word(echo ? "ON" : "OFF"));
   for (long record = 0; record < 1000000; ++record) {
     Word ierr = 0;
-    LXLREC(ctx, {}, 0, quiet, ierr);
+    LXLREC(ctx.lexer, ctx.platform, {}, 0, quiet, ierr);
     if (ctx.lexer.items.item_count < 0 || ctx.lexer.items.item_count > kMaxItems) std::abort();
     if (ctx.lexer.items.next_free_char > kTextCharsPerRecord + 1) std::abort();
-    for (int item = 1; item <= LXITEM(ctx); ++item) {
-      if (LXID(ctx, item) != kTypeText) continue;
+    for (int item = 1; item <= LXITEM(ctx.lexer); ++item) {
+      if (LXID(ctx.lexer, item) != kTypeText) continue;
       const long start = (static_cast<long>(ctx.lexer.items.int_values[item - 1]) - 1) * 4 + 1;
-      if (start < 1 || start - 1 + LXLENC(ctx, item) > kTextCharsPerRecord) std::abort();
+      if (start < 1 || start - 1 + LXLENC(ctx.lexer, item) > kTextCharsPerRecord) std::abort();
     }
     // Generated records may outnumber the lines: stop at a fixed count.
-    if (LXID(ctx, 1) == kTypeEof && !generation_pending(ctx)) return 0;
+    if (LXID(ctx.lexer, 1) == kTypeEof && !generation_pending(ctx.lexer)) return 0;
   }
   return 0;
 }

@@ -20,22 +20,23 @@ constexpr Word kShapeMatrix = make_word("MAT ");
 constexpr Word kElementNone = make_word("NONE");
 
 bool is_char_item(const Context& ctx, int item, char c) {
-  return LXID(ctx, item) == kTypeText && LXLENC(ctx, item) == 1 &&
-         char_of(LXCREC(ctx, item, 1)) == c;
+  return LXID(ctx.lexer, item) == kTypeText && LXLENC(ctx.lexer, item) == 1 &&
+         char_of(LXCREC(ctx.lexer, item, 1)) == c;
 }
 
 // The null value: the item "-0-" as typed, or the null item of two commas.
 bool is_null_item(const Context& ctx, int item) {
-  const Word type = LXID(ctx, item);
+  const Word type = LXID(ctx.lexer, item);
   if (type == kTypeNull) return true;
-  return type == kTypeText && LXLENC(ctx, item) == 3 && char_of(LXCREC(ctx, item, 1)) == '-' &&
-         char_of(LXCREC(ctx, item, 2)) == '0' && char_of(LXCREC(ctx, item, 3)) == '-';
+  return type == kTypeText && LXLENC(ctx.lexer, item) == 3 &&
+         char_of(LXCREC(ctx.lexer, item, 1)) == '-' && char_of(LXCREC(ctx.lexer, item, 2)) == '0' &&
+         char_of(LXCREC(ctx.lexer, item, 3)) == '-';
 }
 
 // Word J of a text item with every position past its characters blank, so
 // that a stored text is blank-padded whatever the text buffer held there.
 Word text_word(const Context& ctx, int item, int j, Word chars) {
-  Word word = LXWREC(ctx, item, j);
+  Word word = LXWREC(ctx.lexer, item, j);
   const Word chars_before = (j - 1) * kCharsPerWord;
   for (int position = 1; position <= kCharsPerWord; ++position) {
     if (chars_before + position > chars) {
@@ -71,7 +72,7 @@ class ValueParser {
               Word used)
       : ctx_(ctx),
         first_(first),
-        last_item_(LXITEM(ctx)),
+        last_item_(LXITEM(ctx.lexer)),
         value_(value),
         words_in_(words),
         hi_in_(hi),
@@ -126,8 +127,8 @@ class ValueParser {
   }
 
   Word parse_text() {
-    if (LXID(ctx_, first_) != kTypeText) return fault(kValueTypeMismatch);
-    const Word chars = LXLENC(ctx_, first_);
+    if (LXID(ctx_.lexer, first_) != kTypeText) return fault(kValueTypeMismatch);
+    const Word chars = LXLENC(ctx_.lexer, first_);
     Word stored_words = words_in_;
     if (variable_) {
       stored_words = words_for_chars(chars);
@@ -169,7 +170,7 @@ class ValueParser {
 
   Word take_items(int from, int count) {
     for (int k = 0; k < count; ++k) {
-      if (LXID(ctx_, from + k) != expected_) return fault(kValueTypeMismatch);
+      if (LXID(ctx_.lexer, from + k) != expected_) return fault(kValueTypeMismatch);
       items_.add(from + k);
     }
     return kValueOk;
@@ -247,9 +248,9 @@ class ValueParser {
     for (int k = 0; k < items_.count; ++k) {
       const int item = items_.item[k];
       if (element_ == kTypeInteger) {
-        value_[stored++] = LXIREC(ctx_, item);
+        value_[stored++] = LXIREC(ctx_.lexer, item);
       } else {
-        value_[stored++] = std::bit_cast<Word>(RXREC(ctx_, item));
+        value_[stored++] = std::bit_cast<Word>(RXREC(ctx_.lexer, item));
         if (doubled_) value_[stored++] = 0;
       }
     }

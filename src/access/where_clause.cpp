@@ -62,7 +62,7 @@ enum class ConditionEnd { kEndOfClause, kConnector, kLimit };
 class WhereCompiler {
  public:
   WhereCompiler(Context& ctx, Word& item)
-      : ctx_(ctx), table_(ctx.access.conditions), item_(item), item_count_(LXITEM(ctx)) {}
+      : ctx_(ctx), table_(ctx.access.conditions), item_(item), item_count_(LXITEM(ctx.lexer)) {}
 
   bool compile();
 
@@ -82,13 +82,13 @@ class WhereCompiler {
   void complete_clause();
 
   // Items.
-  Word first_word(int item) const { return LXWREC(ctx_, item, 1); }
+  Word first_word(int item) const { return LXWREC(ctx_.lexer, item, 1); }
   bool is_connector(int item) const { return is_connector_word(first_word(item)); }
-  bool is_limit(int item) const { return EQKEYW(ctx_, item, kLimitKeyword, 5); }
+  bool is_limit(int item) const { return EQKEYW(ctx_.lexer, item, kLimitKeyword, 5); }
   // A value list, and any condition, also ends at a LIMIT item.
   bool ends_condition(int item) const { return is_connector(item) || is_limit(item); }
   bool is_positive_integer(int item) const {
-    return LXID(ctx_, item) == kTypeInt && LXIREC(ctx_, item) > 0;
+    return LXID(ctx_.lexer, item) == kTypeInt && LXIREC(ctx_.lexer, item) > 0;
   }
   bool find_attribute(int item, CurrentAttribute& attribute);
 
@@ -128,8 +128,8 @@ bool WhereCompiler::compile() {
       if (!compile_limit(end)) return false;
     } else {
       if (n > kMaxConditions) return fail(" -ERROR- MORE THAN 10 CONDITIONS IN THE WHERE CLAUSE");
-      const bool head_ok =
-          EQKEYW(ctx_, item_, kRowsKeyword, 4) ? compile_rows_head(n) : compile_attribute_head(n);
+      const bool head_ok = EQKEYW(ctx_.lexer, item_, kRowsKeyword, 4) ? compile_rows_head(n)
+                                                                      : compile_attribute_head(n);
       if (!head_ok || !compile_condition_body(n, end)) return false;
     }
     if (end == ConditionEnd::kEndOfClause) break;
@@ -149,11 +149,12 @@ bool WhereCompiler::compile() {
 }
 
 bool WhereCompiler::compile_limit(ConditionEnd& end) {
-  if (!EQKEYW(ctx_, item_ + 1, kEqKeyword, 2)) return fail(" -ERROR- LIMIT KEYWORD REQUIRES EQ");
+  if (!EQKEYW(ctx_.lexer, item_ + 1, kEqKeyword, 2))
+    return fail(" -ERROR- LIMIT KEYWORD REQUIRES EQ");
   if (!is_positive_integer(item_ + 2)) {
     return fail(" -ERROR- LIMIT KEYWORD REQUIRES A POSITIVE INTEGER");
   }
-  table_.row_limit = LXIREC(ctx_, item_ + 2);
+  table_.row_limit = LXIREC(ctx_.lexer, item_ + 2);
   if (!finish_condition(table_.condition_count, true, end)) return false;
   // LIMIT takes no condition number: it gives its number back.
   table_.condition_count -= 1;
@@ -165,7 +166,7 @@ bool WhereCompiler::compile_rows_head(int n) {
   if (!is_positive_integer(item_ + 2)) {
     return fail(" -ERROR- ROW KEYWORD REQUIRES POSITIVE INTEGERS");
   }
-  table_.row_bound = std::max(table_.row_bound, LXIREC(ctx_, item_ + 2));
+  table_.row_bound = std::max(table_.row_bound, LXIREC(ctx_.lexer, item_ + 2));
   if (!read_operator(n, item_ + 1)) return false;
   const Word op = table_.op[n - 1];
   if (op == kOpNe || op == kOpGt || op == kOpGe) {
@@ -175,11 +176,11 @@ bool WhereCompiler::compile_rows_head(int n) {
 }
 
 bool WhereCompiler::find_attribute(int item, CurrentAttribute& attribute) {
-  const Name8 name = item_name8(ctx_, item);
+  const Name8 name = item_name8(ctx_.lexer, item);
   const Name8& relation = ctx_.storage.current_relation.name;
   // A blank name would find any attribute: only a text item names one.
-  bool found =
-      LXID(ctx_, item) == kTypeText && name != Name8{} && LOCATT(ctx_.storage, name, relation) == 0;
+  bool found = LXID(ctx_.lexer, item) == kTypeText && name != Name8{} &&
+               LOCATT(ctx_.storage, name, relation) == 0;
   if (found) {
     Word status = 0;
     ATTGET(ctx_.storage, status);
@@ -311,13 +312,13 @@ bool WhereCompiler::compile_value_list(int n, ConditionEnd& end) {
 }
 
 bool WhereCompiler::compile_text_value(int n) {
-  if (table_.base_type[n - 1] != kTypeTextValue || LXID(ctx_, item_) != kTypeText) {
+  if (table_.base_type[n - 1] != kTypeTextValue || LXID(ctx_.lexer, item_) != kTypeText) {
     return fail(" -ERROR- EQS REQUIRES TEXT ELEMENTS AND VALUES");
   }
-  const Word chars = LXLENC(ctx_, item_);
-  const Word words = LXLENW(ctx_, item_);
+  const Word chars = LXLENC(ctx_.lexer, item_);
+  const Word words = LXLENW(ctx_.lexer, item_);
   if (!reserve_value(words)) return false;
-  LXSREC(ctx_, item_, 1, words * kCharsPerWord, table_.value_pool, (next_pool_ - 1) * 4 + 1);
+  LXSREC(ctx_.lexer, item_, 1, words * kCharsPerWord, table_.value_pool, (next_pool_ - 1) * 4 + 1);
   next_pool_ += words;
   enter_shape(packed_pair(chars, words));
   ++item_;
@@ -328,11 +329,11 @@ bool WhereCompiler::compile_parsed_value(int n) {
   const bool rows_condition = table_.column[n - 1] == 0;
   if (rows_condition) {
     // Row numbers are plain positive integers.
-    if (!is_positive_integer(item_) || LXIREC(ctx_, item_) > kNoRowLimit) {
+    if (!is_positive_integer(item_) || LXIREC(ctx_.lexer, item_) > kNoRowLimit) {
       return fail(" -ERROR- ROW KEYWORD REQUIRES POSITIVE INTEGERS");
     }
     if (!reserve_value(1)) return false;
-    const Word row_number = LXIREC(ctx_, item_);
+    const Word row_number = LXIREC(ctx_.lexer, item_);
     table_.value_pool[next_pool_ - 1] = row_number;
     table_.row_bound = std::max(table_.row_bound, row_number);
     ++next_pool_;
@@ -439,7 +440,7 @@ void WHERE(Context& ctx, Word& item) {
   table.search_key = 0;
   table.row_bound = 0;
   table.row_limit = kNoRowLimit;
-  if (LXITEM(ctx) - item < 2) {
+  if (LXITEM(ctx.lexer) - item < 2) {
     write_message(ctx, " -ERROR- WHERE CLAUSE TOO SHORT");
     table.row_bound = kNoRowLimit;
     ctx.storage.status = kWhereFault;

@@ -2,8 +2,9 @@
 
 #include <cstdint>
 
-#include "context.h"
+#include "io/platform.h"
 #include "lexer/item_store.h"
+#include "lexer/lexer_records.h"
 
 namespace zel {
 
@@ -14,15 +15,15 @@ Word add_wrapping(Word a, Word b) {
   return static_cast<Word>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
 
-Word copy_previous_item(Context& ctx, int index) {
-  const ItemTable& items = ctx.lexer.items;
+Word copy_previous_item(LexerState& lexer, int index) {
+  const ItemTable& items = lexer.items;
   const Word type = items.previous_types[index];
   if (type == kTypeText) {
     const int first = (items.previous_int_values[index] - 1) * kCharsPerWord + 1;
     const int length = static_cast<int>(items.previous_real_values[index]);
-    return LXSTOR(ctx, TextSource::kPreviousRecord, first, length, {}, type, 0, 0.0f);
+    return LXSTOR(lexer, TextSource::kPreviousRecord, first, length, {}, type, 0, 0.0f);
   }
-  return LXSTOR(ctx, TextSource::kLine, 0, 0, {}, type, items.previous_int_values[index],
+  return LXSTOR(lexer, TextSource::kLine, 0, 0, {}, type, items.previous_int_values[index],
                 items.previous_real_values[index]);
 }
 
@@ -35,9 +36,9 @@ Word last_increment_type(const GenerationState& generation) {
 
 }  // namespace
 
-Word expand_copy_option(Context& ctx, const ItemScanState& item) {
-  const int from = ctx.lexer.items.item_count;  // 0-based index of the first item to copy
-  const int previous_count = ctx.lexer.items.previous_item_count;
+Word expand_copy_option(LexerState& lexer, const ItemScanState& item) {
+  const int from = lexer.items.item_count;  // 0-based index of the first item to copy
+  const int previous_count = lexer.items.previous_item_count;
   int count = 0;
   if (item.type == kTypeCopyAll) {
     count = previous_count - from;
@@ -48,13 +49,13 @@ Word expand_copy_option(Context& ctx, const ItemScanState& item) {
     if (static_cast<long>(from) + count > previous_count) return kFaultCopyPastPrevious;
   }
   for (int index = from; index < from + count; ++index) {
-    if (const Word fault = copy_previous_item(ctx, index)) return fault;
+    if (const Word fault = copy_previous_item(lexer, index)) return fault;
   }
   return 0;
 }
 
-Word expand_repeat_option(Context& ctx, const ItemScanState& item) {
-  ItemTable& items = ctx.lexer.items;
+Word expand_repeat_option(LexerState& lexer, const ItemScanState& item) {
+  ItemTable& items = lexer.items;
   if (items.item_count == 0) return kFaultRepeatFirst;
   if (item.int_value <= 0) return kFaultRepeatCount;
   const int last = items.item_count - 1;
@@ -66,15 +67,15 @@ Word expand_repeat_option(Context& ctx, const ItemScanState& item) {
     if (type == kTypeText) {
       const int first = (items.int_values[source] - 1) * kCharsPerWord + 1;
       const int length = static_cast<int>(items.real_values[source]);
-      fault = LXSTOR(ctx, TextSource::kCurrentRecord, first, length, {}, type, 0, 0.0f);
+      fault = LXSTOR(lexer, TextSource::kCurrentRecord, first, length, {}, type, 0, 0.0f);
     } else if (type == kTypeInt) {
-      fault = LXSTOR(ctx, TextSource::kLine, 0, 0, {}, type,
+      fault = LXSTOR(lexer, TextSource::kLine, 0, 0, {}, type,
                      add_wrapping(items.int_values[source], item.increment_int), 0.0f);
     } else if (type == kTypeReal) {
-      fault = LXSTOR(ctx, TextSource::kLine, 0, 0, {}, type, 0,
+      fault = LXSTOR(lexer, TextSource::kLine, 0, 0, {}, type, 0,
                      items.real_values[source] + item.increment_real);
     } else {
-      fault = LXSTOR(ctx, TextSource::kLine, 0, 0, {}, type, items.int_values[source],
+      fault = LXSTOR(lexer, TextSource::kLine, 0, 0, {}, type, items.int_values[source],
                      items.real_values[source]);
     }
     if (fault != 0) return fault;
@@ -82,8 +83,8 @@ Word expand_repeat_option(Context& ctx, const ItemScanState& item) {
   return 0;
 }
 
-void start_generation_record(Context& ctx, Word records) {
-  GenerationState& generation = ctx.lexer.generation;
+void start_generation_record(LexerState& lexer, Word records) {
+  GenerationState& generation = lexer.generation;
   generation.pending = 0;
   generation.records = records;
   generation.next_item = 1;
@@ -94,9 +95,9 @@ void start_generation_record(Context& ctx, Word records) {
   generation.real_increments.fill(0.0f);
 }
 
-Word LXGENS(Context& ctx, const ItemScanState& item) {
-  GenerationState& generation = ctx.lexer.generation;
-  const ItemTable& items = ctx.lexer.items;
+Word LXGENS(LexerState& lexer, const ItemScanState& item) {
+  GenerationState& generation = lexer.generation;
+  const ItemTable& items = lexer.items;
   const Word previous_count = items.previous_item_count;
   const bool first_increment = generation.increments_seen == 0;
   ++generation.increments_seen;
@@ -164,25 +165,25 @@ Word LXGENS(Context& ctx, const ItemScanState& item) {
   return 0;
 }
 
-bool finish_generation_record(Context& ctx) {
-  GenerationState& generation = ctx.lexer.generation;
+bool finish_generation_record(LexerState& lexer) {
+  GenerationState& generation = lexer.generation;
   if (generation.records <= 0) {
-    cancel_generation(ctx);
+    cancel_generation(lexer);
     return false;
   }
-  copy_previous_to_current(ctx);
+  copy_previous_to_current(lexer);
   generation.pending = generation.records;
   return true;
 }
 
-void cancel_generation(Context& ctx) {
-  ctx.lexer.generation.pending = 0;
-  ctx.lexer.generation.records = 0;
+void cancel_generation(LexerState& lexer) {
+  lexer.generation.pending = 0;
+  lexer.generation.records = 0;
 }
 
-void LXGENR(Context& ctx) {
-  ItemTable& items = ctx.lexer.items;
-  GenerationState& generation = ctx.lexer.generation;
+void LXGENR(LexerState& lexer) {
+  ItemTable& items = lexer.items;
+  GenerationState& generation = lexer.generation;
   if (generation.pending <= 0) return;
   for (int index = 0; index < items.item_count; ++index) {
     if (items.types[index] == kTypeInt) {

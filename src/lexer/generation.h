@@ -14,7 +14,8 @@
 
 namespace zel {
 
-struct Context;
+struct LexerState;
+struct Platform;
 
 inline constexpr Word kFaultCopyPastPrevious = 1;
 inline constexpr Word kFaultCopyNothing = 2;
@@ -27,24 +28,24 @@ inline constexpr Word kFaultGenerationType = 22;
 inline constexpr Word kFaultGenerationItem = 25;
 
 // *N or ** in an ordinary record: copies items of the previous record.
-[[nodiscard]] Word expand_copy_option(Context& ctx, const ItemScanState& item);
+[[nodiscard]] Word expand_copy_option(LexerState& lexer, const ItemScanState& item);
 // *=N in an ordinary record: repeats the last item.
-[[nodiscard]] Word expand_repeat_option(Context& ctx, const ItemScanState& item);
+[[nodiscard]] Word expand_repeat_option(LexerState& lexer, const ItemScanState& item);
 
 // Starts reading a generation record that asks for RECORDS records; all
 // increments are 0.
-void start_generation_record(Context& ctx, Word records);
+void start_generation_record(LexerState& lexer, Word records);
 // LXGENS: takes one item of a generation record as the increment(s) of the
 // next item(s) of the previous record.
-[[nodiscard]] Word LXGENS(Context& ctx, const ItemScanState& item);
+[[nodiscard]] Word LXGENS(LexerState& lexer, const ItemScanState& item);
 // Ends a generation record that was read without fault: the current record
 // becomes the previous record and the requested records are pending. False
 // when it asks for no record at all.
-bool finish_generation_record(Context& ctx);
+bool finish_generation_record(LexerState& lexer);
 // Drops a generation record that had a fault: nothing is generated.
-void cancel_generation(Context& ctx);
+void cancel_generation(LexerState& lexer);
 
 // LXGENR: the next generated record, made in place in the ItemTable.
-void LXGENR(Context& ctx);
+void LXGENR(LexerState& lexer);
 
 }  // namespace zel

@@ -9,38 +9,40 @@
 
 namespace zel {
 
-struct Context;
+struct LexerState;
+struct Platform;
 
 // LXITEM: the item count of the current record.
-Word LXITEM(const Context& ctx);
+Word LXITEM(const LexerState& lexer);
 // LXID: the type word of item I; a blank word when I is not valid.
-Word LXID(const Context& ctx, int item);
+Word LXID(const LexerState& lexer, int item);
 // LXIREC: the integer value of an integer item; else 0.
-Word LXIREC(const Context& ctx, int item);
+Word LXIREC(const LexerState& lexer, int item);
 // RXREC: the real value of a real item; else 0.0 (also for an integer item).
-float RXREC(const Context& ctx, int item);
+float RXREC(const LexerState& lexer, int item);
 // LXLENC: characters of a text item; 0 otherwise.
-Word LXLENC(const Context& ctx, int item);
+Word LXLENC(const LexerState& lexer, int item);
 // LXLENW: 0 when invalid; 1 for a number; (chars - 1) / 4 + 1 otherwise.
-Word LXLENW(const Context& ctx, int item);
+Word LXLENW(const LexerState& lexer, int item);
 // LXWREC: word J of the text of item I; a blank word outside it.
-Word LXWREC(const Context& ctx, int item, int word);
+Word LXWREC(const LexerState& lexer, int item, int word);
 // LXCREC: character J of item I as a CharWord; a blank CharWord outside it.
-Word LXCREC(const Context& ctx, int item, int position);
+Word LXCREC(const LexerState& lexer, int item, int position);
 // LXSREC: copies at most NCHAR characters of text item I from ISTART into TEXT
 // at IPOS, then blank-pads so exactly NCHAR positions are written.
-void LXSREC(const Context& ctx, int item, int istart, int nchar, std::span<Word> text, int ipos);
+void LXSREC(const LexerState& lexer, int item, int istart, int nchar, std::span<Word> text,
+            int ipos);
 // EQKEYW: item I abbreviates keyword KEY of full length NK (3 characters at
 // least, NK at most, 8 compared, case significant).
-bool EQKEYW(const Context& ctx, int item, const Name8& key, int nk);
+bool EQKEYW(const LexerState& lexer, int item, const Name8& key, int nk);
 // LFIND: the first item in START..START+N-1 matching the keyword; 0 if none.
-int LFIND(const Context& ctx, int start, int n, const Name8& key, int nk);
+int LFIND(const LexerState& lexer, int start, int n, const Name8& key, int nk);
 
 // Conveniences built on the above.
 // The item as a Name8 (its first 8 characters, blank-padded).
-Name8 item_name8(const Context& ctx, int item);
-bool item_is_text(const Context& ctx, int item);
-bool item_is_int(const Context& ctx, int item);
-bool item_is_real(const Context& ctx, int item);
+Name8 item_name8(const LexerState& lexer, int item);
+bool item_is_text(const LexerState& lexer, int item);
+bool item_is_int(const LexerState& lexer, int item);
+bool item_is_real(const LexerState& lexer, int item);
 
 }  // namespace zel

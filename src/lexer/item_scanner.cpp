@@ -7,7 +7,8 @@
 #include <limits>
 #include <string>
 
-#include "context.h"
+#include "io/platform.h"
+#include "lexer/lexer_records.h"
 
 namespace zel {
 
@@ -196,8 +197,8 @@ std::string_view chars_of(const InputLine& line, int first, int last) {
 
 }  // namespace
 
-RecordEnd LXEND(const Context& ctx, const InputLine& line, OpenKind open) {
-  const LexerConstants& k = ctx.lexer.constants;
+RecordEnd LXEND(const LexerState& lexer, const InputLine& line, OpenKind open) {
+  const LexerConstants& k = lexer.constants;
   const int n = line.length;
   int pos = 1;
   while (pos <= n) {
@@ -223,9 +224,9 @@ RecordEnd LXEND(const Context& ctx, const InputLine& line, OpenKind open) {
   return end;
 }
 
-int LXNEXI(Context& ctx, const InputLine& line, int ipos, int nchar) {
-  const LexerConstants& k = ctx.lexer.constants;
-  ItemScanState& item = ctx.lexer.item_scan;
+int LXNEXI(LexerState& lexer, const InputLine& line, int ipos, int nchar) {
+  const LexerConstants& k = lexer.constants;
+  ItemScanState& item = lexer.item_scan;
   nchar = std::min(nchar, static_cast<int>(line.length));
   int pos = ipos;
   while (true) {

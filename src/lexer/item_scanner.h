@@ -14,7 +14,8 @@
 
 namespace zel {
 
-struct Context;
+struct LexerState;
+struct Platform;
 
 // The part of a line that belongs to the current record.
 struct RecordEnd {
@@ -29,13 +30,13 @@ struct RecordEnd {
 // Without a separator the record takes the whole line, and a final
 // continuation mark is dropped and makes the record continue; a quoted text
 // or comment still open at the end also makes it continue.
-RecordEnd LXEND(const Context& ctx, const InputLine& line, OpenKind open);
+RecordEnd LXEND(const LexerState& lexer, const InputLine& line, OpenKind open);
 
 // LXNEXI: scans the record part 1..NCHAR of LINE from IPOS, with the open
-// state and the comma state left in ctx.lexer.item_scan by the previous call, and
-// fills ctx.lexer.item_scan with the next item (first == 0: none left). Returns the
+// state and the comma state left in lexer.item_scan by the previous call, and
+// fills lexer.item_scan with the next item (first == 0: none left). Returns the
 // position where the next scan starts.
-int LXNEXI(Context& ctx, const InputLine& line, int ipos, int nchar);
+int LXNEXI(LexerState& lexer, const InputLine& line, int ipos, int nchar);
 
 // LXGETI: an optional sign and one or more digits, fitting 32 bits.
 [[nodiscard]] bool LXGETI(const LexerConstants& constants, std::string_view item, Word& value);

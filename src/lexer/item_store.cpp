@@ -3,15 +3,16 @@
 #include <algorithm>
 #include <string>
 
-#include "context.h"
+#include "io/platform.h"
+#include "lexer/lexer_records.h"
 
 namespace zel {
 
 namespace {
 
 // The text of LINE_CHARS with each pair of quotes taken as one quote.
-std::string collapse_doubled_quotes(const Context& ctx, std::string_view line_chars) {
-  const Word quote = ctx.lexer.constants.quote;
+std::string collapse_doubled_quotes(const LexerState& lexer, std::string_view line_chars) {
+  const Word quote = lexer.constants.quote;
   std::string text;
   text.reserve(line_chars.size());
   for (std::size_t pos = 0; pos < line_chars.size(); ++pos) {
@@ -51,9 +52,9 @@ bool text_fits(int start, std::size_t length) {
 
 }  // namespace
 
-Word LXSTOR(Context& ctx, TextSource source, int first, int length, std::string_view line_chars,
-            Word type, Word ivalue, float rvalue) {
-  ItemTable& items = ctx.lexer.items;
+Word LXSTOR(LexerState& lexer, TextSource source, int first, int length,
+            std::string_view line_chars, Word type, Word ivalue, float rvalue) {
+  ItemTable& items = lexer.items;
   if (items.item_count >= kMaxItems) return kFaultTooManyItems;
   const int index = items.item_count;
   if (type != kTypeText) {
@@ -66,7 +67,7 @@ Word LXSTOR(Context& ctx, TextSource source, int first, int length, std::string_
   std::string text;
   switch (source) {
     case TextSource::kLine:
-      text = collapse_doubled_quotes(ctx, line_chars);
+      text = collapse_doubled_quotes(lexer, line_chars);
       break;
     case TextSource::kPreviousRecord:
       text = record_text(items.previous_text, first, length);
@@ -85,21 +86,21 @@ Word LXSTOR(Context& ctx, TextSource source, int first, int length, std::string_
   return 0;
 }
 
-Word extend_last_text(Context& ctx, std::string_view line_chars) {
-  ItemTable& items = ctx.lexer.items;
+Word extend_last_text(LexerState& lexer, std::string_view line_chars) {
+  ItemTable& items = lexer.items;
   if (items.item_count == 0 || items.types[items.item_count - 1] != kTypeText) return 0;
   const int index = items.item_count - 1;
   const int length = static_cast<int>(items.real_values[index]);
   const int end = first_char_of_word(items.int_values[index]) + length;
-  const std::string more = collapse_doubled_quotes(ctx, line_chars);
+  const std::string more = collapse_doubled_quotes(lexer, line_chars);
   if (!text_fits(end, more.size())) return kFaultTooMuchText;
   place_text(items, end, more);
   items.real_values[index] = static_cast<float>(length + static_cast<int>(more.size()));
   return 0;
 }
 
-void save_current_as_previous(Context& ctx) {
-  ItemTable& items = ctx.lexer.items;
+void save_current_as_previous(LexerState& lexer) {
+  ItemTable& items = lexer.items;
   const auto count = static_cast<std::size_t>(std::clamp<Word>(items.item_count, 0, kMaxItems));
   const auto words = static_cast<std::size_t>(
       std::clamp<Word>((items.next_free_char - 1 + 3) / kCharsPerWord, 0, kTextWordsPerRecord));
@@ -112,8 +113,8 @@ void save_current_as_previous(Context& ctx) {
   items.next_free_char = 1;
 }
 
-void copy_previous_to_current(Context& ctx) {
-  ItemTable& items = ctx.lexer.items;
+void copy_previous_to_current(LexerState& lexer) {
+  ItemTable& items = lexer.items;
   const auto count = static_cast<std::size_t>(items.previous_item_count);
   items.types = items.previous_types;
   items.int_values = items.previous_int_values;
@@ -131,8 +132,8 @@ void copy_previous_to_current(Context& ctx) {
   items.next_free_char = next_free;
 }
 
-void make_end_of_file_record(Context& ctx) {
-  ItemTable& items = ctx.lexer.items;
+void make_end_of_file_record(LexerState& lexer) {
+  ItemTable& items = lexer.items;
   items.item_count = 1;
   items.next_free_char = 1;
   items.types[0] = kTypeEof;

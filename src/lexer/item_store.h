@@ -13,7 +13,8 @@
 
 namespace zel {
 
-struct Context;
+struct LexerState;
+struct Platform;
 
 inline constexpr Word kFaultTooManyItems = 3;
 inline constexpr Word kFaultTooMuchText = 7;
@@ -28,18 +29,18 @@ enum class TextSource { kLine, kPreviousRecord, kCurrentRecord };
 // FIRST..FIRST+LENGTH-1 of that record's text buffer (LINE_CHARS unused).
 // Other items store IVALUE and RVALUE (a real item stores 0 as its integer
 // value). Returns 0, kFaultTooManyItems or kFaultTooMuchText.
-[[nodiscard]] Word LXSTOR(Context& ctx, TextSource source, int first, int length,
+[[nodiscard]] Word LXSTOR(LexerState& lexer, TextSource source, int first, int length,
                           std::string_view line_chars, Word type, Word ivalue, float rvalue);
 
 // Appends LINE_CHARS to the text of the last item (a quoted text that runs
 // over the end of a line). Returns 0 or kFaultTooMuchText.
-[[nodiscard]] Word extend_last_text(Context& ctx, std::string_view line_chars);
+[[nodiscard]] Word extend_last_text(LexerState& lexer, std::string_view line_chars);
 
 // The current record becomes the previous one; the current record is empty.
-void save_current_as_previous(Context& ctx);
+void save_current_as_previous(LexerState& lexer);
 // The previous record is copied over the current one.
-void copy_previous_to_current(Context& ctx);
+void copy_previous_to_current(LexerState& lexer);
 // The current record becomes the one-item end-of-file record.
-void make_end_of_file_record(Context& ctx);
+void make_end_of_file_record(LexerState& lexer);
 
 }  // namespace zel

@@ -4,8 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "context.h"
+#include "io/platform.h"
 #include "io/units.h"
+#include "lexer/lexer_records.h"
 #include "lexer/set_options.h"
 
 namespace zel {
@@ -21,9 +22,8 @@ void drop_trailing_blanks(std::string& text) {
   text.resize(end == std::string::npos ? 0 : end + 1);
 }
 
-void write_lexer_message(Context& ctx, std::string_view text) {
-  if (ctx.lexer.items.message_unit != 0)
-    write_unit_line(ctx.platform, ctx.lexer.items.message_unit, text);
+void write_lexer_message(LexerState& lexer, Platform& platform, std::string_view text) {
+  if (lexer.items.message_unit != 0) write_unit_line(platform, lexer.items.message_unit, text);
 }
 
 void set_line(InputLine& line, std::string_view text) {
@@ -48,34 +48,34 @@ bool read_text_line(std::span<const Word> text, int ntext, InputLine& line) {
   return true;
 }
 
-bool read_unit_input_line(Context& ctx, InputLine& line, LinePlace place) {
+bool read_unit_input_line(LexerState& lexer, Platform& platform, InputLine& line, LinePlace place) {
   std::string raw;
   while (true) {
-    const int unit = ctx.lexer.items.input_unit;
+    const int unit = lexer.items.input_unit;
     const std::string_view prompt =
-        unit == kTerminalInputUnit ? current_prompt(ctx) : std::string_view();
-    if (!read_unit_line(ctx.platform, unit, prompt, raw)) {
-      ctx.lexer.items.end_of_file = true;
+        unit == kTerminalInputUnit ? current_prompt(lexer) : std::string_view();
+    if (!read_unit_line(platform, unit, prompt, raw)) {
+      lexer.items.end_of_file = true;
       return false;
     }
-    ctx.lexer.items.end_of_file = false;
+    lexer.items.end_of_file = false;
     if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-    if (ctx.lexer.items.echo && ctx.lexer.items.message_unit != 0) {
+    if (lexer.items.echo && lexer.items.message_unit != 0) {
       std::string echo(kEchoPrefix);
       echo.append(raw, 0, std::min<std::size_t>(raw.size(), kLineLength));
       echo.resize(kEchoPrefix.size() + kLineLength, ' ');
-      write_unit_line(ctx.platform, ctx.lexer.items.message_unit, echo);
+      write_unit_line(platform, lexer.items.message_unit, echo);
     }
     drop_trailing_blanks(raw);
     if (raw.size() > static_cast<std::size_t>(kLineLength)) {
-      write_lexer_message(ctx, kLongLineWarning);
+      write_lexer_message(lexer, platform, kLongLineWarning);
       raw.resize(kLineLength);
       drop_trailing_blanks(raw);
     }
     if (place == LinePlace::kStartsRecord && !raw.empty() && raw[0] == '}') {
       std::string command = raw.substr(1);
       drop_trailing_blanks(command);
-      usrcmd(ctx, command);
+      usrcmd(lexer, platform, command);
       continue;
     }
     set_line(line, raw);
@@ -85,7 +85,8 @@ bool read_unit_input_line(Context& ctx, InputLine& line, LinePlace place) {
 
 }  // namespace
 
-bool LXLINE(Context& ctx, std::span<const Word> text, int ntext, InputLine& line, LinePlace place) {
+bool LXLINE(LexerState& lexer, Platform& platform, std::span<const Word> text, int ntext,
+            InputLine& line, LinePlace place) {
   if (line.used > 0) {
     const int rest = std::max(0, line.length - line.used);
     std::memmove(line.chars.data(), line.chars.data() + line.used, static_cast<std::size_t>(rest));
@@ -95,12 +96,12 @@ bool LXLINE(Context& ctx, std::span<const Word> text, int ntext, InputLine& line
   }
   ++line.line_number;
   if (ntext > 0) return read_text_line(text, ntext, line);
-  return read_unit_input_line(ctx, line, place);
+  return read_unit_input_line(lexer, platform, line, place);
 }
 
-void usrcmd(Context& ctx, std::string_view command_line) {
-  ctx.platform.console->flush();
-  if (ctx.platform.run_shell) ctx.platform.run_shell(std::string(command_line));
+void usrcmd(LexerState& lexer, Platform& platform, std::string_view command_line) {
+  platform.console->flush();
+  if (platform.run_shell) platform.run_shell(std::string(command_line));
 }
 
 }  // namespace zel

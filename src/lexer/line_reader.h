@@ -14,7 +14,8 @@
 
 namespace zel {
 
-struct Context;
+struct LexerState;
+struct Platform;
 
 // Where the next line goes in the record being read: a line that starts a new
 // record may be an operating-system escape; any other line is data.
@@ -26,11 +27,11 @@ enum class LinePlace { kStartsRecord, kContinuesRecord };
 // the input unit, else characters (n-1)*80+1 .. min(n*80, NTEXT) of TEXT.
 // False at the end of the input (the end-of-file flag of the ItemTable is set
 // when the input unit ended).
-[[nodiscard]] bool LXLINE(Context& ctx, std::span<const Word> text, int ntext, InputLine& line,
-                          LinePlace place);
+[[nodiscard]] bool LXLINE(LexerState& lexer, Platform& platform, std::span<const Word> text,
+                          int ntext, InputLine& line, LinePlace place);
 
 // usrcmd: hands COMMAND_LINE to the operating system's command processor,
 // after flushing the console so the outputs keep their order.
-void usrcmd(Context& ctx, std::string_view command_line);
+void usrcmd(LexerState& lexer, Platform& platform, std::string_view command_line);
 
 }  // namespace zel

@@ -3,11 +3,12 @@
 #include <string>
 #include <string_view>
 
-#include "context.h"
+#include "io/platform.h"
 #include "io/units.h"
 #include "lexer/generation.h"
 #include "lexer/item_scanner.h"
 #include "lexer/item_store.h"
+#include "lexer/lexer_records.h"
 #include "lexer/line_reader.h"
 #include "lexer/set_options.h"
 
@@ -17,8 +18,8 @@ namespace {
 
 constexpr std::string_view kErrorPrefix = " *** ERROR *** - ";
 
-void write_fault_message(Context& ctx, Word fault) {
-  const int unit = ctx.lexer.items.message_unit;
+void write_fault_message(LexerState& lexer, Platform& platform, Word fault) {
+  const int unit = lexer.items.message_unit;
   if (unit == 0) return;
   std::string text;
   switch (fault) {
@@ -59,9 +60,9 @@ void write_fault_message(Context& ctx, Word fault) {
       text = "FAULT " + std::to_string(fault);
       break;
   }
-  write_unit_line(ctx.platform, unit, std::string(kErrorPrefix) + text);
+  write_unit_line(platform, unit, std::string(kErrorPrefix) + text);
   if (fault == kFaultGenerationCount) {
-    write_unit_line(ctx.platform, unit, std::string(17, ' ') + "MUST MATCH PREVIOUS RECORD");
+    write_unit_line(platform, unit, std::string(17, ' ') + "MUST MATCH PREVIOUS RECORD");
   }
 }
 
@@ -71,34 +72,35 @@ enum class RecordOutcome { kComplete, kEmpty, kEndOfFile, kFault };
 // Reads one record into the (already emptied) current record.
 class RecordReader {
  public:
-  RecordReader(Context& ctx, std::span<const Word> text, int text_chars, InputLine& line)
-      : ctx_(ctx), text_(text), text_chars_(text_chars), line_(line) {}
+  RecordReader(LexerState& lexer, Platform& platform, std::span<const Word> text, int text_chars,
+               InputLine& line)
+      : lexer_(lexer), platform_(platform), text_(text), text_chars_(text_chars), line_(line) {}
 
   RecordOutcome read(Word& fault) {
-    ctx_.lexer.items.item_count = 0;
-    ctx_.lexer.items.next_free_char = 1;
-    ctx_.lexer.item_scan = ItemScanState{};
+    lexer_.items.item_count = 0;
+    lexer_.items.next_free_char = 1;
+    lexer_.item_scan = ItemScanState{};
     generation_record_ = false;
     do {
-      if (!LXLINE(ctx_, text_, text_chars_, line_, LinePlace::kStartsRecord)) {
+      if (!LXLINE(lexer_, platform_, text_, text_chars_, line_, LinePlace::kStartsRecord)) {
         return RecordOutcome::kEndOfFile;
       }
-    } while (
-        LXUSET(ctx_, std::string_view(line_.chars.data(), static_cast<std::size_t>(line_.length))));
+    } while (LXUSET(lexer_, platform_,
+                    std::string_view(line_.chars.data(), static_cast<std::size_t>(line_.length))));
     while (true) {
-      end_ = LXEND(ctx_, line_, ctx_.lexer.item_scan.open);
+      end_ = LXEND(lexer_, line_, lexer_.item_scan.open);
       line_.used = end_.used;
       fault = scan_part();
       if (fault != 0) return RecordOutcome::kFault;
       if (!end_.continues) break;
-      if (!LXLINE(ctx_, text_, text_chars_, line_, LinePlace::kContinuesRecord)) {
+      if (!LXLINE(lexer_, platform_, text_, text_chars_, line_, LinePlace::kContinuesRecord)) {
         return RecordOutcome::kEndOfFile;
       }
     }
     if (generation_record_) {
-      return finish_generation_record(ctx_) ? RecordOutcome::kComplete : RecordOutcome::kEmpty;
+      return finish_generation_record(lexer_) ? RecordOutcome::kComplete : RecordOutcome::kEmpty;
     }
-    return ctx_.lexer.items.item_count == 0 ? RecordOutcome::kEmpty : RecordOutcome::kComplete;
+    return lexer_.items.item_count == 0 ? RecordOutcome::kEmpty : RecordOutcome::kComplete;
   }
 
   // Reads and drops the rest of a faulty record's lines. False at end of input.
@@ -106,8 +108,9 @@ class RecordReader {
     OpenKind open = end_.open_after;
     bool continues = end_.continues;
     while (continues) {
-      if (!LXLINE(ctx_, text_, text_chars_, line_, LinePlace::kContinuesRecord)) return false;
-      end_ = LXEND(ctx_, line_, open);
+      if (!LXLINE(lexer_, platform_, text_, text_chars_, line_, LinePlace::kContinuesRecord))
+        return false;
+      end_ = LXEND(lexer_, line_, open);
       line_.used = end_.used;
       open = end_.open_after;
       continues = end_.continues;
@@ -120,14 +123,14 @@ class RecordReader {
     int pos = 1;
     const int length = end_.length;
     while (pos <= length) {
-      const bool text_was_open = ctx_.lexer.item_scan.open == OpenKind::kQuote;
-      pos = LXNEXI(ctx_, line_, pos, length);
-      const ItemScanState& item = ctx_.lexer.item_scan;
+      const bool text_was_open = lexer_.item_scan.open == OpenKind::kQuote;
+      pos = LXNEXI(lexer_, line_, pos, length);
+      const ItemScanState& item = lexer_.item_scan;
       if (item.first == 0) break;
       if (const Word fault = take_item(item, text_was_open)) return fault;
       if (pos > length) break;
     }
-    ctx_.lexer.item_scan.open = end_.open_after;
+    lexer_.item_scan.open = end_.open_after;
     return 0;
   }
 
@@ -139,23 +142,24 @@ class RecordReader {
 
   Word take_item(const ItemScanState& item, bool text_was_open) {
     if (item.continues_open_text && text_was_open) {
-      return generation_record_ ? 0 : extend_last_text(ctx_, item_chars(item));
+      return generation_record_ ? 0 : extend_last_text(lexer_, item_chars(item));
     }
-    if (generation_record_) return LXGENS(ctx_, item);
+    if (generation_record_) return LXGENS(lexer_, item);
     const Word type = item.type;
     if (type == kTypeGenerate) {
-      if (ctx_.lexer.items.item_count != 0) return kFaultGenerateNotFirst;
+      if (lexer_.items.item_count != 0) return kFaultGenerateNotFirst;
       generation_record_ = true;
-      start_generation_record(ctx_, item.int_value);
+      start_generation_record(lexer_, item.int_value);
       return 0;
     }
-    if (type == kTypeCopyN || type == kTypeCopyAll) return expand_copy_option(ctx_, item);
-    if (type == kTypeRepeat) return expand_repeat_option(ctx_, item);
-    return LXSTOR(ctx_, TextSource::kLine, 0, 0, item_chars(item), type, item.int_value,
+    if (type == kTypeCopyN || type == kTypeCopyAll) return expand_copy_option(lexer_, item);
+    if (type == kTypeRepeat) return expand_repeat_option(lexer_, item);
+    return LXSTOR(lexer_, TextSource::kLine, 0, 0, item_chars(item), type, item.int_value,
                   item.real_value);
   }
 
-  Context& ctx_;
+  LexerState& lexer_;
+  Platform& platform_;
   std::span<const Word> text_;
   int text_chars_;
   InputLine& line_;
@@ -165,12 +169,12 @@ class RecordReader {
 
 }  // namespace
 
-void LXCONS(Context& ctx) {
-  ctx.lexer.constants = LexerConstants{};
+void LXCONS(LexerState& lexer) {
+  lexer.constants = LexerConstants{};
   for (int digit = 0; digit < 10; ++digit) {
-    ctx.lexer.constants.digits[digit] = char_word(static_cast<char>('0' + digit));
+    lexer.constants.digits[digit] = char_word(static_cast<char>('0' + digit));
   }
-  ItemTable& items = ctx.lexer.items;
+  ItemTable& items = lexer.items;
   items.item_count = 0;
   items.previous_item_count = 0;
   items.next_free_char = 1;
@@ -178,44 +182,45 @@ void LXCONS(Context& ctx) {
   items.message_unit = kTerminalOutputUnit;
   items.echo = true;
   items.end_of_file = false;
-  ctx.lexer.item_scan = ItemScanState{};
-  ctx.lexer.input_line = InputLine{};
-  ctx.lexer.prompts.has_previous = false;
-  cancel_generation(ctx);
+  lexer.item_scan = ItemScanState{};
+  lexer.input_line = InputLine{};
+  lexer.prompts.has_previous = false;
+  cancel_generation(lexer);
 }
 
-void LXLREC(Context& ctx, std::span<const Word> text, int text_chars, int quiet, Word& ierr) {
+void LXLREC(LexerState& lexer, Platform& platform, std::span<const Word> text, int text_chars,
+            int quiet, Word& ierr) {
   ierr = 0;
-  if (ctx.lexer.generation.pending > 0) {
-    LXGENR(ctx);
+  if (lexer.generation.pending > 0) {
+    LXGENR(lexer);
     return;
   }
-  save_current_as_previous(ctx);
+  save_current_as_previous(lexer);
   const bool from_text = text_chars > 0;
   InputLine text_line;
-  InputLine& line = from_text ? text_line : ctx.lexer.input_line;
-  RecordReader reader(ctx, text, text_chars, line);
+  InputLine& line = from_text ? text_line : lexer.input_line;
+  RecordReader reader(lexer, platform, text, text_chars, line);
   while (true) {
     Word fault = 0;
     switch (reader.read(fault)) {
       case RecordOutcome::kComplete:
-        if (ctx.lexer.generation.pending > 0) LXGENR(ctx);
+        if (lexer.generation.pending > 0) LXGENR(lexer);
         return;
       case RecordOutcome::kEmpty:
         continue;
       case RecordOutcome::kEndOfFile:
-        cancel_generation(ctx);
-        make_end_of_file_record(ctx);
+        cancel_generation(lexer);
+        make_end_of_file_record(lexer);
         return;
       case RecordOutcome::kFault:
-        cancel_generation(ctx);
+        cancel_generation(lexer);
         if (quiet != 0) {
           ierr = fault;
           return;
         }
-        write_fault_message(ctx, fault);
+        write_fault_message(lexer, platform, fault);
         if (!reader.skip_rest_of_record()) {
-          make_end_of_file_record(ctx);
+          make_end_of_file_record(lexer);
           return;
         }
         continue;
@@ -223,13 +228,13 @@ void LXLREC(Context& ctx, std::span<const Word> text, int text_chars, int quiet,
   }
 }
 
-void LXLREC(Context& ctx) {
+void LXLREC(LexerState& lexer, Platform& platform) {
   Word ierr = 0;
-  LXLREC(ctx, {}, 0, 0, ierr);
+  LXLREC(lexer, platform, {}, 0, 0, ierr);
 }
 
-bool generation_pending(const Context& ctx) {
-  return ctx.lexer.generation.pending > 0;
+bool generation_pending(const LexerState& lexer) {
+  return lexer.generation.pending > 0;
 }
 
 }  // namespace zel

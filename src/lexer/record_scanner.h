@@ -21,12 +21,13 @@
 
 namespace zel {
 
-struct Context;
+struct LexerState;
+struct Platform;
 
 // LXCONS: the lexer's constants and start state (once, at start-up): item
 // counts 0, next free character 1, input unit 5, message unit 6, echo on,
 // no generation pending, no previous prompt.
-void LXCONS(Context& ctx);
+void LXCONS(LexerState& lexer);
 
 // LXLREC: makes the next record the current record. With TEXT_CHARS > 0 the
 // lines are taken from TEXT (80 characters to a line) instead of the input
@@ -35,11 +36,12 @@ void LXCONS(Context& ctx);
 // its lines and the next record is read; QUIET != 0: LXLREC returns at once
 // with the fault code in IERR. IERR = 0 on success. End of input gives the
 // one-item record of type "EOF " (an unfinished record is dropped).
-void LXLREC(Context& ctx, std::span<const Word> text, int text_chars, int quiet, Word& ierr);
+void LXLREC(LexerState& lexer, Platform& platform, std::span<const Word> text, int text_chars,
+            int quiet, Word& ierr);
 // LXLREC from the input unit, reporting faults.
-void LXLREC(Context& ctx);
+void LXLREC(LexerState& lexer, Platform& platform);
 
 // True while generated records (*+N) are still to be returned.
-bool generation_pending(const Context& ctx);
+bool generation_pending(const LexerState& lexer);
 
 }  // namespace zel

@@ -2,8 +2,9 @@
 
 #include <utility>
 
-#include "context.h"
+#include "io/platform.h"
 #include "io/units.h"
+#include "lexer/lexer_records.h"
 
 namespace zel {
 
@@ -28,10 +29,10 @@ Word* option_line_character(LexerConstants& constants, std::string_view name) {
   return nullptr;
 }
 
-bool apply_option_line(Context& ctx, std::string_view line) {
+bool apply_option_line(LexerState& lexer, std::string_view line) {
   const std::string_view body = line.substr(6);  // from character 7
   if (body.substr(0, 4) == "ECHO") {
-    ctx.lexer.items.echo = line[12] != 'F';
+    lexer.items.echo = line[12] != 'F';
     return true;
   }
   std::size_t equals = std::string_view::npos;
@@ -42,7 +43,7 @@ bool apply_option_line(Context& ctx, std::string_view line) {
     }
   }
   if (equals == std::string_view::npos) return false;
-  Word* character = option_line_character(ctx.lexer.constants, line.substr(6, equals - 6));
+  Word* character = option_line_character(lexer.constants, line.substr(6, equals - 6));
   if (character == nullptr) return false;
   const std::string_view value = line.substr(equals + 1, line.size() - 1 - (equals + 1));
   if (value.size() == 1) {
@@ -57,12 +58,12 @@ bool apply_option_line(Context& ctx, std::string_view line) {
 
 }  // namespace
 
-void LXSET(Context& ctx, Word option, Word value) {
-  LexerConstants& constants = ctx.lexer.constants;
-  PromptState& prompts = ctx.lexer.prompts;
+void LXSET(LexerState& lexer, Word option, Word value) {
+  LexerConstants& constants = lexer.constants;
+  PromptState& prompts = lexer.prompts;
   if (option == make_word("ECHO")) {
-    if (value == make_word("ON")) ctx.lexer.items.echo = true;
-    if (value == make_word("OFF")) ctx.lexer.items.echo = false;
+    if (value == make_word("ON")) lexer.items.echo = true;
+    if (value == make_word("OFF")) lexer.items.echo = false;
   } else if (option == make_word("PROM")) {
     prompts.previous = prompts.current;
     prompts.has_previous = true;
@@ -70,9 +71,9 @@ void LXSET(Context& ctx, Word option, Word value) {
   } else if (option == make_word("PRES")) {
     if (prompts.has_previous) std::swap(prompts.current, prompts.previous);
   } else if (option == make_word("INPT")) {
-    ctx.lexer.items.input_unit = value;
+    lexer.items.input_unit = value;
   } else if (option == make_word("OTPT")) {
-    ctx.lexer.items.message_unit = value;
+    lexer.items.message_unit = value;
   } else if (option == make_word("DOLL")) {
     constants.dollar = special_character(value);
   } else if (option == make_word("SEMI")) {
@@ -88,17 +89,17 @@ void LXSET(Context& ctx, Word option, Word value) {
   }
 }
 
-bool LXUSET(Context& ctx, std::string_view line) {
+bool LXUSET(LexerState& lexer, Platform& platform, std::string_view line) {
   if (line.size() < 13 || line.size() > 18) return false;
   if (line.substr(0, 6) != "*(SET " || line.back() != ')') return false;
-  if (!apply_option_line(ctx, line) && ctx.lexer.items.message_unit != 0) {
-    write_unit_line(ctx.platform, ctx.lexer.items.message_unit, kUnrecognisedSet);
+  if (!apply_option_line(lexer, line) && lexer.items.message_unit != 0) {
+    write_unit_line(platform, lexer.items.message_unit, kUnrecognisedSet);
   }
   return true;
 }
 
-std::string_view current_prompt(const Context& ctx) {
-  return std::string_view(ctx.lexer.prompts.current.data(), ctx.lexer.prompts.current.size());
+std::string_view current_prompt(const LexerState& lexer) {
+  return std::string_view(lexer.prompts.current.data(), lexer.prompts.current.size());
 }
 
 }  // namespace zel

@@ -9,7 +9,8 @@
 
 namespace zel {
 
-struct Context;
+struct LexerState;
+struct Platform;
 
 // LXSET(OPTION, VALUE): OPTION is one of the words "ECHO", "PROM", "INPT",
 // "OTPT", "DOLL", "SEMI", "COMM", "BLAN", "PLUS", "QUOT", "PRES"; any other is
@@ -23,7 +24,7 @@ struct Context;
 //   DOLL, SEMI  the record separators; COMM the comma separator; BLAN the
 //         blank separator; PLUS the continuation mark; QUOT the quote: the
 //         first character of VALUE, or "-0-" to switch the character off.
-void LXSET(Context& ctx, Word option, Word value);
+void LXSET(LexerState& lexer, Word option, Word value);
 
 // LXUSET: when LINE (NCHAR characters) has the shape of an option line
 // (13 to 18 characters, "*(SET " ... ")") it is applied and true returned; the
@@ -32,9 +33,9 @@ void LXSET(Context& ctx, Word option, Word value);
 //   *(SET ECHO ON)  *(SET ECHO OFF)   the echo
 //   *(SET name=c)   *(SET name=NULL)  name COMMA, DOLLAR, BLANK, QUOTES or
 //                   SEMI sets that separator, PLUS the plus sign of numbers.
-[[nodiscard]] bool LXUSET(Context& ctx, std::string_view line);
+[[nodiscard]] bool LXUSET(LexerState& lexer, Platform& platform, std::string_view line);
 
 // The current prompt (2 characters).
-std::string_view current_prompt(const Context& ctx);
+std::string_view current_prompt(const LexerState& lexer);
 
 }  // namespace zel

@@ -47,19 +47,20 @@ constexpr std::string_view kMoreTextPrompt =
 // Items of the current record.
 
 bool is_keyword(const Context& ctx, int item, std::string_view keyword) {
-  return EQKEYW(ctx, item, make_name8(keyword), static_cast<int>(keyword.size()));
+  return EQKEYW(ctx.lexer, item, make_name8(keyword), static_cast<int>(keyword.size()));
 }
 
 int find_keyword(const Context& ctx, int first, int last, std::string_view keyword) {
   if (first > last) return 0;
-  return LFIND(ctx, first, last - first + 1, make_name8(keyword), static_cast<int>(keyword.size()));
+  return LFIND(ctx.lexer, first, last - first + 1, make_name8(keyword),
+               static_cast<int>(keyword.size()));
 }
 
 // A one-character item such as "(", ")" or "=" (the lexer makes each of
 // them an item of its own).
 bool is_mark(const Context& ctx, int item, char mark) {
-  return item >= 1 && item <= LXITEM(ctx) && item_is_text(ctx, item) && LXLENC(ctx, item) == 1 &&
-         char_of(LXCREC(ctx, item, 1)) == mark;
+  return item >= 1 && item <= LXITEM(ctx.lexer) && item_is_text(ctx.lexer, item) &&
+         LXLENC(ctx.lexer, item) == 1 && char_of(LXCREC(ctx.lexer, item, 1)) == mark;
 }
 
 void write_report_line(Context& ctx, std::string_view line) {
@@ -97,7 +98,7 @@ bool where_follows_relation(const CommandShape& shape, int item_count) {
 }
 
 bool check_shape(const Context& ctx, QueryCommand command, CommandShape& shape) {
-  const int n = LXITEM(ctx);
+  const int n = LXITEM(ctx.lexer);
   shape.from = find_keyword(ctx, 1, n, "FROM");
   if (shape.from == 0) return false;
   shape.where = find_keyword(ctx, shape.from + 1, n, "WHERE");
@@ -197,10 +198,10 @@ struct ListParser {
     std::array<Word, 2> index{};
     for (int k = 0; k < indexes; ++k) {
       const int index_item = open + 1 + k;
-      if (!item_is_int(ctx, index_item) || LXIREC(ctx, index_item) <= 0) {
+      if (!item_is_int(ctx.lexer, index_item) || LXIREC(ctx.lexer, index_item) <= 0) {
         return fault(" -ERROR- ROW/COL MUST BE POSITIVE INTEGERS");
       }
-      index[k] = LXIREC(ctx, index_item);
+      index[k] = LXIREC(ctx.lexer, index_item);
     }
     if (!shape.variable()) {
       const bool beyond = indexes == 1 ? index[0] > shape.elements()
@@ -225,10 +226,10 @@ struct ListParser {
     paragraph = 0;
     if (item > last_item || !is_mark(ctx, item, '=')) return ListOutcome::kGoOn;
     // A negative width would never finish a paragraph: refused as well.
-    if (!item_is_int(ctx, item + 1) || LXIREC(ctx, item + 1) < 0) {
+    if (!item_is_int(ctx.lexer, item + 1) || LXIREC(ctx.lexer, item + 1) < 0) {
       return fault(" -ERROR- IMPROPER PARAGRAPH SPECIFICATION");
     }
-    paragraph = LXIREC(ctx, item + 1);
+    paragraph = LXIREC(ctx.lexer, item + 1);
     item += 2;
     return ListOutcome::kGoOn;
   }
@@ -318,14 +319,14 @@ struct ListParser {
   ListOutcome parse_listed_attributes() {
     int item = 2;
     while (item <= last_item) {
-      if (item_is_int(ctx, item)) {
-        const Word number = LXIREC(ctx, item);
+      if (item_is_int(ctx.lexer, item)) {
+        const Word number = LXIREC(ctx.lexer, item);
         if (number < 1 || number > ctx.storage.current_relation.attribute_count ||
             !fetch_attribute_by_number(ctx, number)) {
           return fault(" -ERROR- IMPROPER INTEGER ATTRIBUTE SPECIFICATION");
         }
-      } else if (!fetch_attribute_by_name(ctx, item_name8(ctx, item))) {
-        WARN(ctx, 3, item_name8(ctx, item), ctx.storage.current_relation.name);
+      } else if (!fetch_attribute_by_name(ctx, item_name8(ctx.lexer, item))) {
+        WARN(ctx, 3, item_name8(ctx.lexer, item), ctx.storage.current_relation.name);
         ++errors;
         ++item;
         continue;
@@ -426,11 +427,11 @@ void write_header(Context& ctx) {
 bool user_wants_more(Context& ctx) {
   write_report_line(ctx, kEmptyLine);
   write_report_line(ctx, kMoreTextPrompt);
-  LXSET(ctx, make_word("PROM"), kBlankWord);
-  LXLREC(ctx);
-  LXSET(ctx, make_word("PROM"), make_word("R>"));
-  if (LXID(ctx, 1) == make_word("EOF ")) return false;
-  return LXWREC(ctx, 1, 1) != make_word("QUIT");
+  LXSET(ctx.lexer, make_word("PROM"), kBlankWord);
+  LXLREC(ctx.lexer, ctx.platform);
+  LXSET(ctx.lexer, make_word("PROM"), make_word("R>"));
+  if (LXID(ctx.lexer, 1) == make_word("EOF ")) return false;
+  return LXWREC(ctx.lexer, 1, 1) != make_word("QUIT");
 }
 
 // A page break before the next line; false when the user stops the report.
@@ -489,11 +490,11 @@ SortOutcome collect_sort_keys(Context& ctx, QueryCommand command, int first, int
   keys.count = 0;
   int item = first;
   while (item <= last) {
-    const Name8 name = item_name8(ctx, item);
+    const Name8 name = item_name8(ctx.lexer, item);
     Word direction = 1;
     int next = item + 1;
     if (next <= last && is_mark(ctx, next, '=')) {
-      const Word order = LXWREC(ctx, next + 1, 1);
+      const Word order = LXWREC(ctx.lexer, next + 1, 1);
       if (order == make_word("D")) {
         direction = 0;
       } else if (order != make_word("A")) {
@@ -593,7 +594,7 @@ void run_query_command(Context& ctx, QueryCommand command) {
     WARN(ctx, 4);
     return;
   }
-  if (!open_relation(ctx, item_name8(ctx, shape.from + 1))) return;
+  if (!open_relation(ctx, item_name8(ctx.lexer, shape.from + 1))) return;
   clear_conditions(ctx.access.conditions);
   if (shape.where != 0) {
     Word where_item = shape.where;
@@ -605,7 +606,7 @@ void run_query_command(Context& ctx, QueryCommand command) {
   // TALLY takes its sort list from collect_sort_keys below once it is built.
   if (command == QueryCommand::kTally) return run_tally(ctx);
 
-  const int item_count = LXITEM(ctx);
+  const int item_count = LXITEM(ctx.lexer);
   int first_key = 0;
   int last_key = 0;
   if (command == QueryCommand::kTally) {
@@ -648,7 +649,7 @@ void SELPAR(Context& ctx, bool tally_mode) {
   pack_text("", layout.output_line);
   layout.column_count = 0;
 
-  const int from = find_keyword(ctx, 1, LXITEM(ctx), "FROM");
+  const int from = find_keyword(ctx, 1, LXITEM(ctx.lexer), "FROM");
   ListParser parser{ctx, layout, tally_mode ? 2 : from - 1};
   const bool all_mode = !tally_mode && parser.last_item == 2 && is_keyword(ctx, 2, "ALL");
   const ListOutcome outcome =

@@ -42,8 +42,8 @@ bool is_section_keyword(const Context& ctx, int item) {
 // folder: a name holding a path separator is refused like any other bad name.
 bool valid_database_name(const Context& ctx, int item) {
   if (!text_item_of_length(ctx, item, 1, kLongestDatabaseName)) return false;
-  for (Word position = 1; position <= LXLENC(ctx, item); ++position) {
-    if (char_of(LXCREC(ctx, item, position)) == '/') return false;
+  for (Word position = 1; position <= LXLENC(ctx.lexer, item); ++position) {
+    if (char_of(LXCREC(ctx.lexer, item, position)) == '/') return false;
   }
   return true;
 }
@@ -80,23 +80,23 @@ void length_message(Context& ctx) {
 }
 
 bool positive_integer_item(const Context& ctx, int item) {
-  return item_is_int(ctx, item) && LXIREC(ctx, item) > 0;
+  return item_is_int(ctx.lexer, item) && LXIREC(ctx.lexer, item) > 0;
 }
 
 // One definition record "name type [length] [KEY]"; false, with its one
 // message written, when the record is refused.
 bool read_attribute_definition(Context& ctx, ElementDefinition& definition) {
-  const Word item_count = LXITEM(ctx);
+  const Word item_count = LXITEM(ctx.lexer);
   const std::optional<Word> type = type_named_by(ctx, 2);
   if (!type) {
     error_line(ctx, "ILLEGAL DATA TYPE SPECIFIED");
     return false;
   }
-  if (!item_is_text(ctx, 1)) {
+  if (!item_is_text(ctx.lexer, 1)) {
     error_line(ctx, "ATTRIBUTE NAMES MUST BE TEXT");
     return false;
   }
-  if (LXLENC(ctx, 1) > kLongestName) {
+  if (LXLENC(ctx.lexer, 1) > kLongestName) {
     WARN(ctx, kMsgNameTooLong, make_name8("ATTRIBUT"), make_name8("E"));
     return false;
   }
@@ -107,8 +107,9 @@ bool read_attribute_definition(Context& ctx, ElementDefinition& definition) {
   if (item_count == 3) {
     if (keyword_at(ctx, 3, "KEY", 3)) {
       key = 1;
-    } else if (item_is_int(ctx, 3) && LXIREC(ctx, 3) >= 1 && LXIREC(ctx, 3) <= kMaxRowWords) {
-      n = rows = LXIREC(ctx, 3);
+    } else if (item_is_int(ctx.lexer, 3) && LXIREC(ctx.lexer, 3) >= 1 &&
+               LXIREC(ctx.lexer, 3) <= kMaxRowWords) {
+      n = rows = LXIREC(ctx.lexer, 3);
     } else if (keyword_at(ctx, 3, "VAR", 3)) {
       n = rows = columns = 0;
     } else {
@@ -118,7 +119,7 @@ bool read_attribute_definition(Context& ctx, ElementDefinition& definition) {
   } else if (item_count == 4 || item_count == 5) {
     bool variable_rows = false;
     if (positive_integer_item(ctx, 3)) {
-      n = rows = LXIREC(ctx, 3);
+      n = rows = LXIREC(ctx.lexer, 3);
     } else if (keyword_at(ctx, 3, "VAR", 3)) {
       n = rows = 0;
       variable_rows = true;
@@ -130,7 +131,7 @@ bool read_attribute_definition(Context& ctx, ElementDefinition& definition) {
     if (keyword_at(ctx, 4, "KEY", 3)) {
       key = 1;
     } else if (positive_integer_item(ctx, 4) && !variable_rows) {
-      columns = LXIREC(ctx, 4);
+      columns = LXIREC(ctx.lexer, 4);
       columns_given = true;
     } else if (keyword_at(ctx, 4, "VAR", 3)) {
       columns = 0;
@@ -162,7 +163,7 @@ bool read_attribute_definition(Context& ctx, ElementDefinition& definition) {
     length_message(ctx);
     return false;
   }
-  definition.name = item_name8(ctx, 1);
+  definition.name = item_name8(ctx.lexer, 1);
   definition.type = *type;
   definition.key = key;
   return true;
@@ -204,7 +205,7 @@ struct PasswordRecord {
 };
 
 std::optional<PasswordRecord> password_record_form(const Context& ctx) {
-  const Word item_count = LXITEM(ctx);
+  const Word item_count = LXITEM(ctx.lexer);
   PasswordRecord form;
   form.password_item = item_count;
   if (item_count == 5) {
@@ -275,7 +276,7 @@ class DefineRun {
   std::optional<DefineEnd> open_database() {
     for (;; LODREC(ctx_)) {
       if (keyword_at(ctx_, 1, "END", 3)) return DefineEnd::kAtEnd;
-      if (!keyword_at(ctx_, 1, "DEFINE", 6) || LXITEM(ctx_) != 2) {
+      if (!keyword_at(ctx_, 1, "DEFINE", 6) || LXITEM(ctx_.lexer) != 2) {
         error_line(ctx_, "MISSING DATA BASE NAME");
         if (fault_limit_reached()) return DefineEnd::kFaultLimit;
         continue;
@@ -286,7 +287,7 @@ class DefineRun {
         if (fault_limit_reached()) return DefineEnd::kFaultLimit;
         continue;
       }
-      database_name_ = item_name8(ctx_, 2);
+      database_name_ = item_name8(ctx_.lexer, 2);
       ZLDBLK(ctx_.storage, database_name_);
       if (ctx_.storage.status != 0) {
         WARN(ctx_, ctx_.storage.status, database_name_);
@@ -324,13 +325,13 @@ class DefineRun {
         if (fault_limit_reached()) return DefineEnd::kFaultLimit;
         continue;
       }
-      if (LXITEM(ctx_) != 2) {
+      if (LXITEM(ctx_.lexer) != 2) {
         error_line(ctx_, "AN OWNER MUST BE SPECIFIED");
         if (fault_limit_reached()) return DefineEnd::kFaultLimit;
         continue;
       }
       if (database_existed_) {
-        if (item_name8(ctx_, 2) != ctx_.storage.db.owner) {
+        if (item_name8(ctx_.lexer, 2) != ctx_.storage.db.owner) {
           error_line(ctx_, "UNAUTHORIZED ACCESS TO DATA BASE SCHEMA DEFINITION");
           if (fault_limit_reached()) return DefineEnd::kFaultLimit;
           continue;
@@ -341,7 +342,7 @@ class DefineRun {
           if (fault_limit_reached()) return DefineEnd::kFaultLimit;
           continue;
         }
-        ctx_.storage.db.owner = item_name8(ctx_, 2);
+        ctx_.storage.db.owner = item_name8(ctx_.lexer, 2);
       }
       LODREC(ctx_);
       return std::nullopt;
@@ -399,19 +400,19 @@ class DefineRun {
 
 void CSC(Context& ctx) {
   DefineRun run(ctx);
-  LXSET(ctx, kPromptOption, kDefinePrompt);
+  LXSET(ctx.lexer, kPromptOption, kDefinePrompt);
   write_empty_line(ctx);
   write_message(ctx, " BEGIN ZEL SCHEMA COMPILATION");
   write_empty_line(ctx);
   run.finish(run.run());
-  LXSET(ctx, kPromptOption, kCommandPrompt);
+  LXSET(ctx.lexer, kPromptOption, kCommandPrompt);
   BLKCLR(ctx.storage, kElementListBlock);
 }
 
 void LODELE(Context& ctx, ElementList& elements, Word& error_count) {
   for (;;) {
     LODREC(ctx);
-    if (LXITEM(ctx) <= 1) {
+    if (LXITEM(ctx.lexer) <= 1) {
       if (is_section_keyword(ctx, 1)) return;
       WARN(ctx, kMsgCommandSyntax);
       ++error_count;
@@ -432,7 +433,7 @@ void LODREL(Context& ctx, const ElementList& elements, Word& error_count,
             const std::array<Word, 2>& today) {
   for (;;) {
     LODREC(ctx);
-    const Word item_count = LXITEM(ctx);
+    const Word item_count = LXITEM(ctx.lexer);
     if (item_count <= 1) {
       if (is_section_keyword(ctx, 1)) return;
       WARN(ctx, kMsgCommandSyntax);
@@ -444,17 +445,17 @@ void LODREL(Context& ctx, const ElementList& elements, Word& error_count,
       ++error_count;
       continue;
     }
-    if (!item_is_text(ctx, 1)) {
+    if (!item_is_text(ctx.lexer, 1)) {
       error_line(ctx, "RELATION NAMES MUST BE TEXT");
       ++error_count;
       continue;
     }
-    if (LXLENC(ctx, 1) > kLongestName) {
+    if (LXLENC(ctx.lexer, 1) > kLongestName) {
       WARN(ctx, kMsgNameTooLong, make_name8("RELATION"), Name8{});
       ++error_count;
       continue;
     }
-    if (LOCREL(ctx.storage, item_name8(ctx, 1)) == 0) {
+    if (LOCREL(ctx.storage, item_name8(ctx.lexer, 1)) == 0) {
       error_line(ctx, "DUPLICATE RELATION NAME ENCOUNTERED");
       ++error_count;
       continue;
@@ -465,14 +466,14 @@ void LODREL(Context& ctx, const ElementList& elements, Word& error_count,
 
 void CHKATT(Context& ctx, std::span<const Word> element_list, Word element_count, Word& error_count,
             const std::array<Word, 2>& today) {
-  const Word item_count = LXITEM(ctx);
-  const Name8 relation = item_name8(ctx, 1);
+  const Word item_count = LXITEM(ctx.lexer);
+  const Name8 relation = item_name8(ctx.lexer, 1);
   const int attribute_count = item_count - 2;
   std::array<ElementDefinition, kMaxItems> definitions{};
   bool any_undefined = false;
   long long row_length = 0;
   for (int item = 3; item <= item_count; ++item) {
-    const Name8 name = item_name8(ctx, item);
+    const Name8 name = item_name8(ctx.lexer, item);
     ElementDefinition& definition = definitions[item - 3];
     if (find_stored_definition(ctx, name, definition) ||
         find_listed_definition(element_list, element_count, name, definition)) {
@@ -536,9 +537,9 @@ void LODPAS(Context& ctx, Word& error_count) {
       continue;
     }
     const bool all = keyword_at(ctx, form->relation_item, "ALL", 3);
-    const Name8 relation = all ? Name8{} : item_name8(ctx, form->relation_item);
+    const Name8 relation = all ? Name8{} : item_name8(ctx.lexer, form->relation_item);
     // A blank name would find the first relation of any name.
-    const bool named = all || (item_is_text(ctx, form->relation_item) && relation != Name8{});
+    const bool named = all || (item_is_text(ctx.lexer, form->relation_item) && relation != Name8{});
     if (!named || LOCREL(ctx.storage, relation) != 0) {
       if (!all) {
         WARN(ctx, kMsgNotARelation, relation);
@@ -551,7 +552,7 @@ void LODPAS(Context& ctx, Word& error_count) {
       ++error_count;
       continue;
     }
-    const Name8 password = item_name8(ctx, form->password_item);
+    const Name8 password = item_name8(ctx.lexer, form->password_item);
     Word status = 0;
     for (RELGET(ctx.storage, status); status == 0; RELGET(ctx.storage, status)) {
       if (form->read_password) {

@@ -82,7 +82,7 @@ RowOutcome load_row(Context& ctx, const RowLayout& layout, std::span<Word> row,
                     Word& words_touched) {
   CurrentRelation& relation = ctx.storage.current_relation;
   if (!layout.located) return RowOutcome::kNoAttributes;
-  const Word item_count = LXITEM(ctx);
+  const Word item_count = LXITEM(ctx.lexer);
   Word next_item = 1;
   Word next_free_word = relation.row_length + 1;
   words_touched = std::max(words_touched, std::min(relation.row_length, kMaxRowWords));
@@ -148,7 +148,7 @@ RowOutcome load_row(Context& ctx, const RowLayout& layout, std::span<Word> row,
 }
 
 bool is_one_item_keyword(const Context& ctx, std::string_view keyword, int full_length) {
-  return LXITEM(ctx) <= 1 && keyword_at(ctx, 1, keyword, full_length);
+  return LXITEM(ctx.lexer) <= 1 && keyword_at(ctx, 1, keyword, full_length);
 }
 
 bool row_buffer_defined(const Context& ctx) {
@@ -185,7 +185,7 @@ void LOADIT(Context& ctx) {
     LODREC(ctx);
     ctx.storage.db.help_context = kLoadHelpContext;
     if (!relation_and_buffer_in_place(ctx, relation_name, layout)) return;
-    const Word item_count = LXITEM(ctx);
+    const Word item_count = LXITEM(ctx.lexer);
     if (item_count <= 2 && keyword_at(ctx, 1, "LOAD", 4)) return;
     if (is_one_item_keyword(ctx, "CHECK", 5)) {
       ctx.storage.db.rule_checking = 1;
@@ -211,7 +211,7 @@ void DBLOAD(Context& ctx) {
   const bool locked = ctx.storage.status == 0;
   if (!locked) WARN(ctx, ctx.storage.status, ctx.storage.db.name);
   if (locked) {
-    LXSET(ctx, kPromptOption, kLoadPrompt);
+    LXSET(ctx.lexer, kPromptOption, kLoadPrompt);
     write_empty_line(ctx);
     write_message(ctx, " BEGIN -ZEL- DATA LOADING");
   }
@@ -222,12 +222,12 @@ void DBLOAD(Context& ctx) {
       LODREC(ctx);
       continue;
     }
-    if (LXITEM(ctx) != 2) {
+    if (LXITEM(ctx.lexer) != 2) {
       error_line(ctx, "MISSING RELATION NAME ON LOAD COMMAND");
       LODREC(ctx);
       continue;
     }
-    const Name8 name = item_name8(ctx, 2);
+    const Name8 name = item_name8(ctx.lexer, 2);
     // The relation's integrity rules are gathered here once rules exist.
     Word status = 1;
     if (LOCREL(ctx.storage, name) == 0) RELGET(ctx.storage, status);
@@ -253,7 +253,7 @@ void DBLOAD(Context& ctx) {
     BLKCLR(ctx.storage, kRowBufferBlock);
   }
   write_message(ctx, " END -ZEL- DATA LOADING");
-  LXSET(ctx, kPromptOption, kCommandPrompt);
+  LXSET(ctx.lexer, kPromptOption, kCommandPrompt);
 }
 
 }  // namespace zel

@@ -9,7 +9,7 @@
 namespace zel {
 
 bool keyword_at(const Context& ctx, int item, std::string_view keyword, int full_length) {
-  return EQKEYW(ctx, item, make_name8(keyword), full_length);
+  return EQKEYW(ctx.lexer, item, make_name8(keyword), full_length);
 }
 
 std::string right_aligned(Word value, int width) {
@@ -27,8 +27,8 @@ void write_empty_line(Context& ctx) {
 }
 
 bool text_item_of_length(const Context& ctx, int item, Word first, Word last) {
-  if (LXID(ctx, item) != kTypeText) return false;
-  const Word chars = LXLENC(ctx, item);
+  if (LXID(ctx.lexer, item) != kTypeText) return false;
+  const Word chars = LXLENC(ctx.lexer, item);
   return chars >= first && chars <= last;
 }
 

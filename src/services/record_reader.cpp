@@ -43,21 +43,21 @@ bool current_record_is_end_of_file(const Context& ctx) {
 // The help context: the first 3 characters of item 1, blank-padded.
 Word help_context_of_current_record(const Context& ctx) {
   std::array<Word, 1> context{kBlankWord};
-  LXSREC(ctx, 1, 1, 3, context, 1);
+  LXSREC(ctx.lexer, 1, 1, 3, context, 1);
   return context[0];
 }
 
 bool matches(const Context& ctx, Keyword keyword, int full_length) {
-  return EQKEYW(ctx, 1, ctx.session.keywords[keyword], full_length);
+  return EQKEYW(ctx.lexer, 1, ctx.session.keywords[keyword], full_length);
 }
 
 bool text_where_present(const Context& ctx, int item) {
-  return LXITEM(ctx) < item || item_is_text(ctx, item);
+  return LXITEM(ctx.lexer) < item || item_is_text(ctx.lexer, item);
 }
 
 void set_echo(Context& ctx, bool on) {
   ctx.session.units.echo_at_start = on ? 1 : 0;
-  LXSET(ctx, make_word("ECHO"), make_word(on ? "ON" : "OFF"));
+  LXSET(ctx.lexer, make_word("ECHO"), make_word(on ? "ON" : "OFF"));
 }
 
 // INPUT name / OUTPUT name: the file is named by the first 7 characters of
@@ -68,16 +68,16 @@ void switch_unit(Context& ctx, const Name8& terminal_name, void (*select)(Contex
     return;
   }
   Name8 name = terminal_name;
-  if (!EQKEYW(ctx, 2, ctx.session.keywords[Keyword::Terminal], 8)) {
+  if (!EQKEYW(ctx.lexer, 2, ctx.session.keywords[Keyword::Terminal], 8)) {
     name = Name8{};
-    LXSREC(ctx, 2, 1, kInputFileNameChars, name.w, 1);
+    LXSREC(ctx.lexer, 2, 1, kInputFileNameChars, name.w, 1);
   }
   select(ctx, name);
 }
 
 // Handles a control record; false when the record goes to the caller.
 bool handle_control_record(Context& ctx, Word saved_help_context) {
-  const Word count = LXITEM(ctx);
+  const Word count = LXITEM(ctx.lexer);
   if (count > 3) return false;
   if (matches(ctx, Keyword::Help, 4)) {
     if (!text_where_present(ctx, 2) || !text_where_present(ctx, 3)) return false;
@@ -97,12 +97,12 @@ bool handle_control_record(Context& ctx, Word saved_help_context) {
     return true;
   }
   if (matches(ctx, Keyword::Input, 5)) {
-    if (count != 2 || !item_is_text(ctx, 2)) return false;
+    if (count != 2 || !item_is_text(ctx.lexer, 2)) return false;
     switch_unit(ctx, kTerminalInputName, SETIN);
     return true;
   }
   if (matches(ctx, Keyword::Output, 6)) {
-    if (count != 2 || !item_is_text(ctx, 2)) return false;
+    if (count != 2 || !item_is_text(ctx.lexer, 2)) return false;
     switch_unit(ctx, kTerminalOutputName, SETOUT);
     return true;
   }
@@ -119,14 +119,15 @@ void LODREC(Context& ctx) {
   stop_on_storage_fault(ctx);
   int ends_of_file = 0;
   for (;;) {
-    if (ctx.session.units.echo_at_start != 0 && !generation_pending(ctx)) write_report(ctx, " ");
+    if (ctx.session.units.echo_at_start != 0 && !generation_pending(ctx.lexer))
+      write_report(ctx, " ");
     if (ends_of_file > kMaxEndsOfFile) {
       write_message(ctx, " -WARNING- END-OF-FILE ENCOUNTERED ON \"INPUT\"");
       write_message(ctx, std::string(11, ' ') + "THE DATABASE FILES ARE LOCAL");
       write_empty_message_line(ctx);
       close_and_end_program(ctx);
     }
-    LXLREC(ctx);
+    LXLREC(ctx.lexer, ctx.platform);
     if (current_record_is_end_of_file(ctx)) {
       ++ends_of_file;
       if (ctx.session.units.batch != 0) close_and_end_program(ctx);

@@ -67,7 +67,7 @@ static_assert(std::size(kCommands) == 38);
 
 const CommandEntry* find_command(const Context& ctx) {
   for (const CommandEntry& entry : kCommands) {
-    if (EQKEYW(ctx, 1, ctx.session.keywords[entry.keyword], entry.full_length)) return &entry;
+    if (EQKEYW(ctx.lexer, 1, ctx.session.keywords[entry.keyword], entry.full_length)) return &entry;
   }
   return nullptr;
 }
@@ -122,7 +122,7 @@ void SETIN(Context& ctx, const Name8& name) {
       (void)ctx.platform.text_units.open_input(kInputFileUnit, name8_trimmed(name));
     }
   }
-  LXSET(ctx, make_word("INPT"), units.input_unit);
+  LXSET(ctx.lexer, make_word("INPT"), units.input_unit);
 }
 
 void SETOUT(Context& ctx, const Name8& name) {
@@ -143,7 +143,7 @@ void SETOUT(Context& ctx, const Name8& name) {
     // A user at the terminal keeps seeing messages while reports go to the file.
     units.message_unit = units.input_is_terminal != 0 ? kTerminalOutputUnit : kOutputFileUnit;
   }
-  LXSET(ctx, make_word("OTPT"), units.report_unit);
+  LXSET(ctx.lexer, make_word("OTPT"), units.report_unit);
 }
 
 }  // namespace zel

@@ -46,7 +46,7 @@ void start_session(Context& ctx) {
   ctx.session.units.input_unit = kTerminalInputUnit;
   ctx.session.units.message_unit = kTerminalOutputUnit;
   ctx.session.units.report_unit = kTerminalOutputUnit;
-  LXCONS(ctx);
+  LXCONS(ctx.lexer);
   write_unit_line(ctx.platform, kTerminalOutputUnit,
                   " RELATIONAL DBMS FOR 8086/8088 INITIALIZING...");
   ZLSTRT(ctx);
@@ -56,11 +56,11 @@ void start_session(Context& ctx) {
   ctx.report.layout.width_setting = 0;
   ctx.storage.db.activity = kActivityBegin;
   const bool batch = ctx.session.units.batch != 0;
-  LXSET(ctx, make_word("ECHO"), make_word(batch ? "ON" : "OFF"));
+  LXSET(ctx.lexer, make_word("ECHO"), make_word(batch ? "ON" : "OFF"));
   ctx.session.units.echo_at_start = batch ? 1 : 0;
   const std::string date = date_text(ctx);
   const std::string time = time_text(ctx);
-  LXSET(ctx, make_word("PROM"), make_word("R>"));
+  LXSET(ctx.lexer, make_word("PROM"), make_word("R>"));
   write_message(ctx, " BEGIN ZEL -----8088 VERSION 5.1   FT88" + std::string(10, ' ') + date +
                          std::string(4, ' ') + time);
   if (!batch && ctx.session.units.input_is_terminal != 0) {
@@ -84,7 +84,7 @@ void end_of_run(Context& ctx) {
 // The schema that the menu dialogue wrote to the file SCHEMA is compiled.
 void compile_menu_schema(Context& ctx) {
   SETIN(ctx, ctx.session.constant_names[ConstantName::SchemaFile]);
-  LXLREC(ctx);
+  LXLREC(ctx.lexer, ctx.platform);
   CSC(ctx);
   SETIN(ctx, kTerminalInputName);
 }

@@ -27,7 +27,7 @@ void write_item2_not_integer(Context& ctx) {
 }
 
 bool item_length_within(const Context& ctx, int item, int max_chars) {
-  const Word length = LXLENC(ctx, item);
+  const Word length = LXLENC(ctx.lexer, item);
   return length >= 1 && length <= max_chars;
 }
 
@@ -45,7 +45,7 @@ bool file_name_from_item2(Context& ctx, Name8& name) {
     write_message(ctx, kFileNameMessage);
     return false;
   }
-  name = item_name8(ctx, 2);
+  name = item_name8(ctx.lexer, 2);
   return true;
 }
 
@@ -58,15 +58,15 @@ int report_width_in_force(const Context& ctx) {
 }
 
 bool item_leaves_working_folder(const Context& ctx, int item) {
-  const Word length = LXLENC(ctx, item);
+  const Word length = LXLENC(ctx.lexer, item);
   for (int position = 1; position <= length; ++position) {
-    if (char_of(LXCREC(ctx, item, position)) == '/') return true;
+    if (char_of(LXCREC(ctx.lexer, item, position)) == '/') return true;
   }
   return false;
 }
 
 void open_command(Context& ctx) {
-  if (LXITEM(ctx) < 2) {
+  if (LXITEM(ctx.lexer) < 2) {
     write_message(ctx, kInvalidCommandMessage);
     return;
   }
@@ -77,7 +77,7 @@ void open_command(Context& ctx) {
     return;
   }
   ZLCLOS(ctx.storage, ctx.platform);
-  ctx.storage.db.name = item_name8(ctx, 2);
+  ctx.storage.db.name = item_name8(ctx.lexer, 2);
   Word access = 0;
   ZLDBGT(ctx.storage, ctx.storage.db.name, access);
   if (access != 0) return;
@@ -99,15 +99,15 @@ void user_command(Context& ctx) {
     write_message(ctx, " -ERROR- PASSWORDS MUST BE 1-8 ALPHANUMERIC CHARACTERS");
     return;
   }
-  ctx.storage.db.user_password = item_name8(ctx, 2);
+  ctx.storage.db.user_password = item_name8(ctx.lexer, 2);
 }
 
 void echo_command(Context& ctx) {
-  LXSET(ctx, make_word("ECHO"), make_word("ON"));
+  LXSET(ctx.lexer, make_word("ECHO"), make_word("ON"));
 }
 
 void noecho_command(Context& ctx) {
-  LXSET(ctx, make_word("ECHO"), make_word("OFF"));
+  LXSET(ctx.lexer, make_word("ECHO"), make_word("OFF"));
 }
 
 void newpage_command(Context& ctx) {
@@ -127,12 +127,12 @@ void output_command(Context& ctx) {
 void title_command(Context& ctx) {
   const int width = report_width_in_force(ctx);
   const std::span<Word> line = cleared_output_line(ctx, width);
-  int length = LXLENC(ctx, 2);
+  int length = LXLENC(ctx.lexer, 2);
   if (length > width) {
     length = width - 2;
     write_message(ctx, " -WARNING- TITLE ENTERED WAS TOO LONG AND WILL BE TRUNCATED");
   }
-  LXSREC(ctx, 2, 1, length, line, (width - length) / 2 + 1);
+  LXSREC(ctx.lexer, 2, 1, length, line, (width - length) / 2 + 1);
   SPOUT(ctx, line, width);
 }
 
@@ -147,23 +147,23 @@ void date_command(Context& ctx) {
 
 void blank_command(Context& ctx) {
   Word count = 1;
-  if (LXITEM(ctx) >= 2) {
-    if (!item_is_int(ctx, 2)) {
+  if (LXITEM(ctx.lexer) >= 2) {
+    if (!item_is_int(ctx.lexer, 2)) {
       write_item2_not_integer(ctx);
       return;
     }
-    count = LXIREC(ctx, 2);
+    count = LXIREC(ctx.lexer, 2);
   }
   if (count <= 0) count = 1;
   for (Word line = 0; line < count; ++line) write_report(ctx, " ");
 }
 
 void lines_command(Context& ctx) {
-  if (!item_is_int(ctx, 2)) {
+  if (!item_is_int(ctx.lexer, 2)) {
     write_item2_not_integer(ctx);
     return;
   }
-  Word lines = LXIREC(ctx, 2);
+  Word lines = LXIREC(ctx.lexer, 2);
   if (lines < 0) {
     lines = 0;
     write_message(ctx, " -WARNING- LINES ENTERED IS OUT OF RANGE, RESET TO DEFAULT");
@@ -173,11 +173,11 @@ void lines_command(Context& ctx) {
 }
 
 void width_command(Context& ctx) {
-  if (!item_is_int(ctx, 2)) {
+  if (!item_is_int(ctx.lexer, 2)) {
     write_item2_not_integer(ctx);
     return;
   }
-  Word width = LXIREC(ctx, 2);
+  Word width = LXIREC(ctx.lexer, 2);
   if (width < 0) width = 0;
   if (width != 0 && (width < kMinimumWidth || width > kMaximumWidth)) {
     width = width < kMinimumWidth ? kMinimumWidth : kMaximumWidth;
@@ -201,13 +201,13 @@ void menu_command(Context& ctx) {
 }
 
 void tolerance_command(Context& ctx) {
-  if (!item_is_real(ctx, 2)) {
+  if (!item_is_real(ctx.lexer, 2)) {
     write_message(ctx, kInvalidCommandMessage);
     return;
   }
-  ctx.storage.db.tolerance = RXREC(ctx, 2);
+  ctx.storage.db.tolerance = RXREC(ctx.lexer, 2);
   ctx.storage.db.percent_tolerance = 0;
-  if (EQKEYW(ctx, 3, ctx.session.keywords[Keyword::Percent], 7)) {
+  if (EQKEYW(ctx.lexer, 3, ctx.session.keywords[Keyword::Percent], 7)) {
     ctx.storage.db.tolerance /= 100.0f;
     ctx.storage.db.percent_tolerance = 1;
   }

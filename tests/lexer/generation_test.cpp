@@ -66,8 +66,8 @@ TEST(RepeatOption, Faults) {
     EXPECT_EQ(fixture.messages(), kPrefix + c.message + "\n") << c.line;
   }
   LexerFixture fits("5 *=99\n");
-  LXLREC(*fits.ctx);
-  EXPECT_EQ(LXITEM(*fits.ctx), 100);
+  LXLREC(fits.ctx->lexer, fits.ctx->platform);
+  EXPECT_EQ(LXITEM(fits.ctx->lexer), 100);
 }
 
 TEST(RepeatOption, MalformedOptionsAreText) {
@@ -83,13 +83,13 @@ TEST(GenerationRecords, GenerateThePreviousRecordPlusIncrements) {
       "ROW 1 10 2.5 NAME\n"
       "*+3 0 1 2 0.5\n"
       "END\n");
-  LXLREC(*fixture.ctx);
+  LXLREC(fixture.ctx->lexer, fixture.ctx->platform);
   std::vector<std::string> records;
   std::vector<bool> pending;
   for (int n = 0; n < 4; ++n) {
-    LXLREC(*fixture.ctx);
+    LXLREC(fixture.ctx->lexer, fixture.ctx->platform);
     records.push_back(testing::describe_record(*fixture.ctx));
-    pending.push_back(generation_pending(*fixture.ctx));
+    pending.push_back(generation_pending(fixture.ctx->lexer));
   }
   EXPECT_EQ(records, (Records{"TEXT:ROW INT:2 INT:12 REAL:3 TEXT:NAME",
                               "TEXT:ROW INT:3 INT:14 REAL:3.5 TEXT:NAME",
@@ -118,7 +118,7 @@ TEST(GenerationRecords, IncrementOptions) {
        }) {
     LexerFixture fixture(std::string(c.previous) + "\n" + c.generation + "\nEND\n");
     Records expected{};
-    LXLREC(*fixture.ctx);
+    LXLREC(fixture.ctx->lexer, fixture.ctx->platform);
     for (const std::string& record : c.generated) expected.push_back(record);
     expected.push_back("TEXT:END");
     expected.push_back("EOF");
@@ -155,14 +155,14 @@ TEST(GenerationRecords, FaultsCancelTheGeneration) {
            Case{"1 2 3", "*+1 1 *=0", "FOR *=N ITEM N MUST POSITIVE"},
        }) {
     LexerFixture fixture(std::string(c.previous) + "\n" + c.generation + " +\nMORE\nNEXT\n");
-    LXLREC(*fixture.ctx);
-    const Word previous_count = LXITEM(*fixture.ctx);
-    LXLREC(*fixture.ctx);
+    LXLREC(fixture.ctx->lexer, fixture.ctx->platform);
+    const Word previous_count = LXITEM(fixture.ctx->lexer);
+    LXLREC(fixture.ctx->lexer, fixture.ctx->platform);
     EXPECT_EQ(testing::describe_record(*fixture.ctx), "TEXT:NEXT") << c.generation;
     EXPECT_EQ(fixture.messages(), kPrefix + c.message + "\n") << c.generation;
     // The faulty record never becomes the previous record.
     EXPECT_EQ(fixture.ctx->lexer.items.previous_item_count, previous_count) << c.generation;
-    EXPECT_FALSE(generation_pending(*fixture.ctx));
+    EXPECT_FALSE(generation_pending(fixture.ctx->lexer));
   }
 }
 
@@ -176,7 +176,7 @@ TEST(GenerationRecords, NoRecordsAndEndOfFile) {
   // End of file inside a generation record: nothing is generated.
   LexerFixture cut("1 2\n*+3 1 +\n");
   EXPECT_EQ(read_all_records(*cut.ctx), (Records{"INT:1 INT:2", "EOF"}));
-  EXPECT_FALSE(generation_pending(*cut.ctx));
+  EXPECT_FALSE(generation_pending(cut.ctx->lexer));
 }
 
 }  // namespace

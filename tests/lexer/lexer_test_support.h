@@ -25,9 +25,9 @@ struct LexerFixture {
       shell_lines.push_back(line);
       return 0;
     };
-    LXCONS(*ctx);
-    LXSET(*ctx, make_word("ECHO"), make_word(echo ? "ON" : "OFF"));
-    LXSET(*ctx, make_word("PROM"), make_word(kPrompt));
+    LXCONS(ctx->lexer);
+    LXSET(ctx->lexer, make_word("ECHO"), make_word(echo ? "ON" : "OFF"));
+    LXSET(ctx->lexer, make_word("PROM"), make_word(kPrompt));
   }
 
   // Output written so far, without the prompts "@@".
@@ -44,17 +44,17 @@ struct LexerFixture {
 };
 
 inline std::string describe_item(const Context& ctx, int item) {
-  const Word type = LXID(ctx, item);
+  const Word type = LXID(ctx.lexer, item);
   if (type == kTypeText) {
     std::string text;
-    for (int pos = 1; pos <= LXLENC(ctx, item); ++pos)
-      text.push_back(char_of(LXCREC(ctx, item, pos)));
+    for (int pos = 1; pos <= LXLENC(ctx.lexer, item); ++pos)
+      text.push_back(char_of(LXCREC(ctx.lexer, item, pos)));
     return "TEXT:" + text;
   }
-  if (type == kTypeInt) return "INT:" + std::to_string(LXIREC(ctx, item));
+  if (type == kTypeInt) return "INT:" + std::to_string(LXIREC(ctx.lexer, item));
   if (type == kTypeReal) {
     std::ostringstream out;
-    out << "REAL:" << RXREC(ctx, item);
+    out << "REAL:" << RXREC(ctx.lexer, item);
     return out.str();
   }
   if (type == kTypeNull) return "NULL";
@@ -64,7 +64,7 @@ inline std::string describe_item(const Context& ctx, int item) {
 
 inline std::string describe_record(const Context& ctx) {
   std::string out;
-  for (int item = 1; item <= LXITEM(ctx); ++item) {
+  for (int item = 1; item <= LXITEM(ctx.lexer); ++item) {
     if (item > 1) out.push_back(' ');
     out += describe_item(ctx, item);
   }
@@ -75,9 +75,9 @@ inline std::string describe_record(const Context& ctx) {
 inline std::vector<std::string> read_all_records(Context& ctx, int limit = 50) {
   std::vector<std::string> records;
   for (int n = 0; n < limit; ++n) {
-    LXLREC(ctx);
+    LXLREC(ctx.lexer, ctx.platform);
     records.push_back(describe_record(ctx));
-    if (LXID(ctx, 1) == kTypeEof) break;
+    if (LXID(ctx.lexer, 1) == kTypeEof) break;
   }
   return records;
 }

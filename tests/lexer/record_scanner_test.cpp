@@ -82,8 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RecordScanner, PreviousRecordSurvivesOneRecord) {
   LexerFixture fixture("A 1\nB\n");
-  LXLREC(*fixture.ctx);
-  LXLREC(*fixture.ctx);
+  LXLREC(fixture.ctx->lexer, fixture.ctx->platform);
+  LXLREC(fixture.ctx->lexer, fixture.ctx->platform);
   const ItemTable& items = fixture.ctx->lexer.items;
   EXPECT_EQ(items.previous_item_count, 2);
   EXPECT_EQ(items.previous_types[1], kTypeInt);
@@ -103,9 +103,9 @@ std::string hundred_items() {
 
 TEST(RecordScanner, HundredItemsFitTheHundredAndFirstIsRefused) {
   LexerFixture fixture(hundred_items() + "\n" + hundred_items() + "2 ; OK\n");
-  LXLREC(*fixture.ctx);
-  EXPECT_EQ(LXITEM(*fixture.ctx), 100);
-  LXLREC(*fixture.ctx);
+  LXLREC(fixture.ctx->lexer, fixture.ctx->platform);
+  EXPECT_EQ(LXITEM(fixture.ctx->lexer), 100);
+  LXLREC(fixture.ctx->lexer, fixture.ctx->platform);
   EXPECT_EQ(testing::describe_record(*fixture.ctx), "TEXT:OK");
   EXPECT_EQ(fixture.messages(), " *** ERROR *** - MAX OF 100 ITEMS EXCEEDED\n");
 }
@@ -116,10 +116,10 @@ TEST(RecordScanner, TextLimitCountsEveryCharacterOfTheRecord) {
   const std::string text72(72, 'T');
   for (int n = 0; n < 16; ++n) lines += "\"" + text72 + "\" +\n";
   LexerFixture fixture(lines + "\"12345678\"\n" + lines + "\"123456789\" ; NEXT\n");
-  LXLREC(*fixture.ctx);
-  EXPECT_EQ(LXITEM(*fixture.ctx), 17);
+  LXLREC(fixture.ctx->lexer, fixture.ctx->platform);
+  EXPECT_EQ(LXITEM(fixture.ctx->lexer), 17);
   EXPECT_EQ(fixture.ctx->lexer.items.next_free_char, 1161);
-  LXLREC(*fixture.ctx);
+  LXLREC(fixture.ctx->lexer, fixture.ctx->platform);
   EXPECT_EQ(testing::describe_record(*fixture.ctx), "TEXT:NEXT");
   EXPECT_EQ(fixture.messages(), " *** ERROR *** - TOTAL TEXT CHARACTERS FOR RECORD EXCEEDS 1160\n");
 }
@@ -127,10 +127,10 @@ TEST(RecordScanner, TextLimitCountsEveryCharacterOfTheRecord) {
 TEST(RecordScanner, QuietFaultReturnsTheCodeAtOnce) {
   LexerFixture fixture(hundred_items() + "2\nB\n");
   Word ierr = 0;
-  LXLREC(*fixture.ctx, {}, 0, 1, ierr);
+  LXLREC(fixture.ctx->lexer, fixture.ctx->platform, {}, 0, 1, ierr);
   EXPECT_EQ(ierr, 3);
   EXPECT_EQ(fixture.messages(), "");
-  LXLREC(*fixture.ctx, {}, 0, 1, ierr);
+  LXLREC(fixture.ctx->lexer, fixture.ctx->platform, {}, 0, 1, ierr);
   EXPECT_EQ(ierr, 0);
   EXPECT_EQ(testing::describe_record(*fixture.ctx), "TEXT:B");
 }
@@ -149,23 +149,23 @@ TEST(RecordScanner, RecordsFromAPackedText) {
   source += "MORE";
   pack_text(source, text);
   Word ierr = 0;
-  LXLREC(*fixture.ctx, text, 16, 0, ierr);
+  LXLREC(fixture.ctx->lexer, fixture.ctx->platform, text, 16, 0, ierr);
   EXPECT_EQ(testing::describe_record(*fixture.ctx), "TEXT:LOAD TEXT:PARTS");
   // A continuation runs into the second 80-character line of the text.
   source[79] = '+';
   pack_text(source, text);
-  LXLREC(*fixture.ctx, text, 84, 0, ierr);
+  LXLREC(fixture.ctx->lexer, fixture.ctx->platform, text, 84, 0, ierr);
   EXPECT_EQ(testing::describe_record(*fixture.ctx), "TEXT:LOAD TEXT:PARTS TEXT:MORE");
-  LXLREC(*fixture.ctx, text, 0, 0, ierr);
+  LXLREC(fixture.ctx->lexer, fixture.ctx->platform, text, 0, 0, ierr);
   EXPECT_EQ(testing::describe_record(*fixture.ctx), "TEXT:FROM TEXT:THE TEXT:UNIT");
   EXPECT_EQ(fixture.console->output(), "@@");  // no echo, prompt only for the unit
 }
 
 TEST(LineReader, EchoesEveryLineReadFromTheInputUnit) {
   LexerFixture fixture("A ; B\n\nC\n", /*echo=*/true);
-  LXLREC(*fixture.ctx);
-  LXLREC(*fixture.ctx);
-  LXLREC(*fixture.ctx);
+  LXLREC(fixture.ctx->lexer, fixture.ctx->platform);
+  LXLREC(fixture.ctx->lexer, fixture.ctx->platform);
+  LXLREC(fixture.ctx->lexer, fixture.ctx->platform);
   const std::string pad80(80, ' ');
   const std::string pad75(75, ' ');
   EXPECT_EQ(fixture.messages(), " INPUT LINE ... A ; B" + pad75 + "\n INPUT LINE ... " + pad80 +
@@ -197,11 +197,11 @@ TEST(LineReader, BraceEscapeOnlyStartsARecord) {
 
 TEST(LineReader, PromptIsShownOnlyAtTheTerminal) {
   LexerFixture fixture("A\n");
-  LXSET(*fixture.ctx, make_word("PROM"), make_word("R>"));
-  LXLREC(*fixture.ctx);
+  LXSET(fixture.ctx->lexer, make_word("PROM"), make_word("R>"));
+  LXLREC(fixture.ctx->lexer, fixture.ctx->platform);
   EXPECT_EQ(fixture.console->output(), "R>");
-  LXSET(*fixture.ctx, make_word("INPT"), 10);  // unit 10 is not open: end of file
-  LXLREC(*fixture.ctx);
+  LXSET(fixture.ctx->lexer, make_word("INPT"), 10);  // unit 10 is not open: end of file
+  LXLREC(fixture.ctx->lexer, fixture.ctx->platform);
   EXPECT_EQ(testing::describe_record(*fixture.ctx), "EOF");
   EXPECT_TRUE(fixture.ctx->lexer.items.end_of_file);
   EXPECT_EQ(fixture.console->output(), "R>");
@@ -209,13 +209,13 @@ TEST(LineReader, PromptIsShownOnlyAtTheTerminal) {
 
 TEST(RecordScanner, RecordFromATextKeepsTheRestOfTheInputLine) {
   LexerFixture fixture("A ; B\n");
-  LXLREC(*fixture.ctx);
+  LXLREC(fixture.ctx->lexer, fixture.ctx->platform);
   std::array<Word, 4> text{};
   pack_text("LOAD PARTS ; IGNORED", text);
   Word ierr = 0;
-  LXLREC(*fixture.ctx, text, 20, 0, ierr);
+  LXLREC(fixture.ctx->lexer, fixture.ctx->platform, text, 20, 0, ierr);
   EXPECT_EQ(testing::describe_record(*fixture.ctx), "TEXT:LOAD TEXT:PARTS");
-  LXLREC(*fixture.ctx);
+  LXLREC(fixture.ctx->lexer, fixture.ctx->platform);
   EXPECT_EQ(testing::describe_record(*fixture.ctx), "TEXT:B");
 }
 

@@ -80,17 +80,17 @@ TEST(LexerRobustness, RandomInputKeepsTheLimitsAndReachesTheEnd) {
     bool reached_end = false;
     for (int record = 0; record < 100000 && !reached_end; ++record) {
       Word ierr = 0;
-      LXLREC(ctx, {}, 0, round % 3 == 0 ? 1 : 0, ierr);
+      LXLREC(ctx.lexer, ctx.platform, {}, 0, round % 3 == 0 ? 1 : 0, ierr);
       ASSERT_GE(ctx.lexer.items.item_count, 0);
       ASSERT_LE(ctx.lexer.items.item_count, kMaxItems);
       ASSERT_LE(ctx.lexer.items.next_free_char, kTextCharsPerRecord + 1);
-      for (int item = 1; item <= LXITEM(ctx); ++item) {
-        if (LXID(ctx, item) != kTypeText) continue;
+      for (int item = 1; item <= LXITEM(ctx.lexer); ++item) {
+        if (LXID(ctx.lexer, item) != kTypeText) continue;
         const int start = (ctx.lexer.items.int_values[item - 1] - 1) * 4 + 1;
         ASSERT_GE(start, 1);
-        ASSERT_LE(start - 1 + LXLENC(ctx, item), kTextCharsPerRecord);
+        ASSERT_LE(start - 1 + LXLENC(ctx.lexer, item), kTextCharsPerRecord);
       }
-      reached_end = LXID(ctx, 1) == kTypeEof && !generation_pending(ctx);
+      reached_end = LXID(ctx.lexer, 1) == kTypeEof && !generation_pending(ctx.lexer);
     }
     EXPECT_TRUE(reached_end) << "round " << round;
   }

@@ -78,33 +78,33 @@ TEST(OptionLines, EchoOnAndOff) {
 TEST(SetOption, SpecialCharactersAndEcho) {
   LexerFixture fixture("A$B;C D,,E +\nF\nG\n");
   Context& ctx = *fixture.ctx;
-  LXSET(ctx, make_word("DOLL"), kCharOff);
-  LXSET(ctx, make_word("SEMI"), make_word("/"));
-  LXSET(ctx, make_word("COMM"), kCharOff);
-  LXSET(ctx, make_word("PLUS"), make_word("-0-"));
-  LXSET(ctx, make_word("XXXX"), make_word("/"));     // ignored
-  LXSET(ctx, make_word("ECHO"), make_word("MAYB"));  // neither ON nor OFF: unchanged
+  LXSET(ctx.lexer, make_word("DOLL"), kCharOff);
+  LXSET(ctx.lexer, make_word("SEMI"), make_word("/"));
+  LXSET(ctx.lexer, make_word("COMM"), kCharOff);
+  LXSET(ctx.lexer, make_word("PLUS"), make_word("-0-"));
+  LXSET(ctx.lexer, make_word("XXXX"), make_word("/"));     // ignored
+  LXSET(ctx.lexer, make_word("ECHO"), make_word("MAYB"));  // neither ON nor OFF: unchanged
   EXPECT_EQ(read_all_records(ctx, 2), (Records{"TEXT:A$B;C TEXT:D,,E TEXT:+", "TEXT:F"}));
   EXPECT_EQ(fixture.messages(), "");
-  LXSET(ctx, make_word("ECHO"), make_word("ON"));
-  LXSET(ctx, make_word("OTPT"), 0);  // no message unit: no echo
-  LXLREC(ctx);
+  LXSET(ctx.lexer, make_word("ECHO"), make_word("ON"));
+  LXSET(ctx.lexer, make_word("OTPT"), 0);  // no message unit: no echo
+  LXLREC(ctx.lexer, ctx.platform);
   EXPECT_EQ(fixture.messages(), "");
 }
 
 TEST(SetOption, PromptAndItsRestore) {
   LexerFixture fixture("");
   Context& ctx = *fixture.ctx;
-  LXCONS(ctx);
-  LXSET(ctx, make_word("PRES"), 0);  // no previous prompt after LXCONS
-  EXPECT_EQ(current_prompt(ctx), LexerFixture::kPrompt);
-  LXSET(ctx, make_word("PROM"), make_word("D>"));
-  LXSET(ctx, make_word("PROM"), make_word("H>XY"));
-  EXPECT_EQ(current_prompt(ctx), "H>");
-  LXSET(ctx, make_word("PRES"), 0);
-  EXPECT_EQ(current_prompt(ctx), "D>");
-  LXSET(ctx, make_word("PRES"), 0);
-  EXPECT_EQ(current_prompt(ctx), "H>");
+  LXCONS(ctx.lexer);
+  LXSET(ctx.lexer, make_word("PRES"), 0);  // no previous prompt after LXCONS
+  EXPECT_EQ(current_prompt(ctx.lexer), LexerFixture::kPrompt);
+  LXSET(ctx.lexer, make_word("PROM"), make_word("D>"));
+  LXSET(ctx.lexer, make_word("PROM"), make_word("H>XY"));
+  EXPECT_EQ(current_prompt(ctx.lexer), "H>");
+  LXSET(ctx.lexer, make_word("PRES"), 0);
+  EXPECT_EQ(current_prompt(ctx.lexer), "D>");
+  LXSET(ctx.lexer, make_word("PRES"), 0);
+  EXPECT_EQ(current_prompt(ctx.lexer), "H>");
 }
 
 }  // namespace

@@ -54,11 +54,11 @@ class SelectLayoutTest : public ::testing::Test {
     StringConsole* out = console.get();
     ctx_ = std::make_unique<Context>(std::move(console), folder_);
     Context& ctx = *ctx_;
-    LXCONS(ctx);
-    LXSET(ctx, make_word("ECHO"), make_word("OFF"));
-    LXSET(ctx, make_word("PROM"), kBlankWord);
+    LXCONS(ctx.lexer);
+    LXSET(ctx.lexer, make_word("ECHO"), make_word("OFF"));
+    LXSET(ctx.lexer, make_word("PROM"), kBlankWord);
     make_relation(ctx);
-    LXLREC(ctx);
+    LXLREC(ctx.lexer, ctx.platform);
     EXPECT_EQ(LOCREL(ctx.storage, make_name8("R")), 0);
     ctx.report.layout.line_width = width;
     const std::size_t before = out->output().size();

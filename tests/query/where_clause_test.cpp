@@ -63,7 +63,7 @@ class WhereTest : public ::testing::Test {
     auto console = std::make_unique<StringConsole>("");
     console_ = console.get();
     ctx_ = std::make_unique<Context>(std::move(console), folder_);
-    LXCONS(*ctx_);
+    LXCONS(ctx_->lexer);
     ZLOPEN(ctx_->storage, ctx_->platform, make_name8("WDB"));
     ASSERT_EQ(ctx_->storage.status, kStatusNewDatabase);
     ctx_->storage.db.owner = make_name8("BOSS");
@@ -150,7 +150,7 @@ class WhereTest : public ::testing::Test {
     std::vector<Word> text(words_for_chars(static_cast<int>(lines.size())));
     pack_text(lines, text);
     Word ierr = 0;
-    LXLREC(*ctx_, text, static_cast<int>(lines.size()), 1, ierr);
+    LXLREC(ctx_->lexer, ctx_->platform, text, static_cast<int>(lines.size()), 1, ierr);
     EXPECT_EQ(ierr, 0) << record;
     EXPECT_EQ(LOCREL(ctx_->storage, make_name8(relation)), 0);
     const std::size_t before = console_->output().size();

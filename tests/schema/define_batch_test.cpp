@@ -40,7 +40,7 @@ TEST_F(DefineInBatch, TenFaultsOnTheDefineRecordEndItWithoutADatabase) {
   EXPECT_EQ(ctx->storage.db.open, 0);
   EXPECT_FALSE(file_exists("SHOP1"));
   // The rest of the block was left unread.
-  EXPECT_EQ(LXITEM(*ctx), 1);
+  EXPECT_EQ(LXITEM(ctx->lexer), 1);
 }
 
 TEST_F(DefineInBatch, SectionFaultsCountAndTheDispatchLevelEndsTheBlock) {

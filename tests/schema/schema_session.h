@@ -40,11 +40,11 @@ class SchemaSession : public ::testing::Test {
     console = owned.get();
     ctx = std::make_unique<Context>(std::move(owned), folder);
     ctx->platform.fixed_now = DateTime{2026, 12, 12, 10, 0, 0};
-    LXCONS(*ctx);
+    LXCONS(ctx->lexer);
     ZLSTRT(*ctx);
     SETIN(*ctx, kTerminalInputName);
     SETOUT(*ctx, kTerminalOutputName);
-    LXSET(*ctx, make_word("ECHO"), make_word("OFF"));
+    LXSET(ctx->lexer, make_word("ECHO"), make_word("OFF"));
     return *ctx;
   }
 

@@ -28,8 +28,8 @@ constexpr Word kBlank = kBlankWord;
 struct Record {
   explicit Record(const std::string& line)
       : console(new StringConsole(line + "\n")), ctx(std::unique_ptr<Console>(console)) {
-    LXCONS(ctx);
-    LXLREC(ctx);
+    LXCONS(ctx.lexer);
+    LXLREC(ctx.lexer, ctx.platform);
     read_so_far = console->output().size();
   }
   // Messages written since the record was read.

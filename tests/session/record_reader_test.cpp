@@ -24,7 +24,7 @@ bool read_record(Context& session) {
 }
 
 std::string item1(const Context& session) {
-  return name8_trimmed(item_name8(session, 1));
+  return name8_trimmed(item_name8(session.lexer, 1));
 }
 
 TEST_F(RecordReader, ControlRecordsWithOtherShapesGoToTheCaller) {
@@ -34,7 +34,7 @@ TEST_F(RecordReader, ControlRecordsWithOtherShapesGoToTheCaller) {
   for (const auto& [word, count] : expected) {
     ASSERT_TRUE(read_record(session));
     EXPECT_EQ(item1(session), word);
-    EXPECT_EQ(LXITEM(session), count) << word;
+    EXPECT_EQ(LXITEM(session.lexer), count) << word;
   }
 }
 
