@@ -6,7 +6,6 @@
 
 #include "context.h"
 #include "lexer/item_access.h"
-#include "schema/element_list.h"
 #include "services/command_text.h"
 #include "services/messages.h"
 #include "storage/attribute_table.h"
@@ -14,10 +13,6 @@
 namespace zel {
 
 namespace {
-
-constexpr Word kShapeVector = make_word("VEC ");
-constexpr Word kShapeMatrix = make_word("MAT ");
-constexpr Word kElementNone = make_word("NONE");
 
 bool is_char_item(const Context& ctx, int item, char c) {
   return LXID(ctx.lexer, item) == kTypeText && LXLENC(ctx.lexer, item) == 1 &&
@@ -276,27 +271,6 @@ class ValueParser {
 };
 
 }  // namespace
-
-void TYPER(Word type, Word& shape, Word& element) {
-  if (type == kTypeInteger || type == kTypeRealValue || type == kTypeDouble ||
-      type == kTypeTextValue) {
-    shape = kBlankWord;
-    element = type;
-    return;
-  }
-  const bool vector =
-      type == kTypeIntVector || type == kTypeRealVector || type == kTypeDoubleVector;
-  shape = vector ? kShapeVector : kShapeMatrix;
-  if (type == kTypeIntVector || type == kTypeIntMatrix) {
-    element = kTypeInteger;
-  } else if (type == kTypeRealVector || type == kTypeRealMatrix) {
-    element = kTypeRealValue;
-  } else if (type == kTypeDoubleVector || type == kTypeDoubleMatrix) {
-    element = kTypeDouble;
-  } else {
-    element = kElementNone;
-  }
-}
 
 void PARVAL(Context& ctx, Word& item, std::span<Word> value, Word type, Word& words, Word& hi,
             Word used, Word& error) {

@@ -29,11 +29,6 @@ inline constexpr Word kValueTypeMismatch = 1;
 inline constexpr Word kValueWrongLength = 2;  // also a row that would grow too long
 inline constexpr Word kValueParenMismatch = 3;
 
-// TYPER: SHAPE blank and ELEMENT = TYPE for "INT ", "REAL", "DOUB", "TEXT";
-// SHAPE "VEC " for IVEC, RVEC, DVEC and "MAT " for IMAT, RMAT, DMAT with
-// ELEMENT "INT ", "REAL" or "DOUB"; any other word gives "MAT " and "NONE".
-void TYPER(Word type, Word& shape, Word& element);
-
 // PARVAL: parses one value starting at item ITEM of the current record into
 // VALUE.
 //   ITEM   in: first item of the value; on success advanced past the value.

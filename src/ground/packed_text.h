@@ -86,5 +86,11 @@ constexpr Word make_word(std::string_view s) {
   return static_cast<Word>(w);
 }
 std::string word_text(Word w);
+// A Name8 constant from a text of at most 8 characters.
+constexpr Name8 constant_name8(std::string_view text) {
+  const std::string_view head = text.substr(0, text.size() < 4 ? text.size() : 4);
+  const std::string_view tail = text.size() > 4 ? text.substr(4) : std::string_view{};
+  return Name8{{make_word(head), make_word(tail)}};
+}
 
 }  // namespace zel

@@ -184,22 +184,6 @@ int scan_step(int n) {
 
 }  // namespace
 
-bool is_text_type(Word type) {
-  return type == kTypeTextValue;
-}
-bool is_integer_type(Word type) {
-  return type == kTypeInteger || type == kTypeIntVector || type == kTypeIntMatrix;
-}
-bool is_double_type(Word type) {
-  return type == kTypeDouble || type == kTypeDoubleVector || type == kTypeDoubleMatrix;
-}
-bool is_vector_type(Word type) {
-  return type == kTypeIntVector || type == kTypeRealVector || type == kTypeDoubleVector;
-}
-bool is_matrix_type(Word type) {
-  return type == kTypeIntMatrix || type == kTypeRealMatrix || type == kTypeDoubleMatrix;
-}
-
 void SELPUT(Word value, Word type, int width, int start, std::span<Word> text) {
   if (value == kBlankWord) return;
   if (value == kNullValue) {

@@ -13,7 +13,7 @@
 
 #include <span>
 
-#include "ground/packed_text.h"
+#include "ground/data_type.h"
 
 namespace zel {
 
@@ -25,13 +25,6 @@ inline constexpr int kNumberPitch = 10;
 // The count slot of a variable-length vector or matrix: taken in columns
 // this wide or wider; the elements then start this far from the column start.
 inline constexpr int kCountSlotMinWidth = 20;
-
-// The shapes of the DataType words.
-bool is_text_type(Word type);
-bool is_integer_type(Word type);  // INT, IVEC, IMAT
-bool is_double_type(Word type);   // DOUB, DVEC, DMAT (two words an element)
-bool is_vector_type(Word type);
-bool is_matrix_type(Word type);
 
 // SELPUT: one element VALUE of type TYPE into TEXT(START .. START+WIDTH-1).
 // A blank word writes nothing; the null marker writes "-0-" (cut to WIDTH).

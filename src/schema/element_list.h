@@ -5,17 +5,13 @@
 //   word 3    DataType word ("INT ", "REAL", "DOUB", "TEXT", "IVEC" ... "DMAT")
 //   word 4    packed length word (below)
 //   word 5    key flag: 1 when the definition ends with KEY, else 0
-//
-// Also the packed length word of an attribute, computed from its type and its
-// length items: a plain count for INT, REAL (n) and DOUB (2n), else the
-// PackedPair HI * 100000 + LO with LO the words the value occupies in a row
-// (0 = variable length) and HI its dimension (characters or rows).
+
 #pragma once
 
 #include <span>
 #include <vector>
 
-#include "ground/packed_text.h"
+#include "ground/data_type.h"
 
 namespace zel {
 
@@ -23,26 +19,12 @@ struct Context;
 
 inline constexpr int kElementListBlock = 10;
 inline constexpr int kWordsPerElement = 5;
-// The longest value (and row) in words.
-inline constexpr Word kMaxRowWords = 1021;
-
 struct ElementDefinition {
   Name8 name{};
   Word type = kBlankWord;
   Word length = 0;
   Word key = 0;
 };
-
-// The length word of an attribute of TYPE given n (the length item, 0 for
-// VAR), r rows and c columns as DEFINE reads them. False when the length
-// cannot be held in a length word (a LO above 99999 would read back as a
-// different HI, a HI too large overflows the word); LENGTH is then unchanged.
-[[nodiscard]] bool attribute_length_word(Word type, long long n, long long r, long long c,
-                                         Word& length);
-
-// Words an attribute takes in the fixed part of a row: the LO half of its
-// length word, or 1 (the pointer to its value) when LO is 0.
-Word words_in_row(Word length);
 
 // Reads entry NUMBER (1-based) of an ElementList held in ELEMENTS.
 ElementDefinition element_at(std::span<const Word> elements, Word number);

@@ -5,7 +5,7 @@
 
 #include "context.h"
 #include "io/units.h"
-#include "session/dispatcher.h"
+#include "services/redirection.h"
 
 namespace zel {
 

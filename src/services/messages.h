@@ -47,4 +47,9 @@ void write_report(Context& ctx, std::string_view line);
 // does not fit).
 std::string integer_field(Word value, int width);
 
+// Message texts shared by the record reader and the commands.
+inline constexpr const char* kFileNameMessage =
+    " -ERROR- FILE NAMES MUST BE 1-7 ALPHANUMERIC CHARACTERS";
+inline constexpr const char* kInvalidCommandMessage = " -ERROR- INVALID COMMAND - RETYPE IT";
+
 }  // namespace zel

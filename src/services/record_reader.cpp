@@ -9,9 +9,7 @@
 #include "lexer/set_options.h"
 #include "services/messages.h"
 #include "services/program_end.h"
-#include "session/dispatcher.h"
-#include "session/session_commands.h"
-#include "session/unbuilt_commands.h"
+#include "services/redirection.h"
 #include "storage/database_files.h"
 
 namespace zel {
@@ -83,7 +81,7 @@ bool handle_control_record(Context& ctx, Word saved_help_context) {
     if (!text_where_present(ctx, 2) || !text_where_present(ctx, 3)) return false;
     // Help is about the record before HELP.
     ctx.storage.db.help_context = saved_help_context;
-    ZLHELP(ctx);
+    if (ctx.session.help != nullptr) ctx.session.help(ctx);
     return true;
   }
   if (matches(ctx, Keyword::Echo, 4)) {

@@ -124,13 +124,30 @@ struct ConstantNames : ConstantTable<Name8, ConstantName> {};
 struct ShortWords : ConstantTable<Word, ShortWord> {};
 struct TypeWords : ConstantTable<Word, TypeWord> {};
 
-// The session's own state: the units in use and the constant vocabulary.
+// Activity words.
+inline constexpr Name8 kActivityBegin = constant_name8("BEGIN");
+inline constexpr Name8 kActivityZel = constant_name8("ZEL");
+inline constexpr Name8 kActivityRead = constant_name8("READ");
+inline constexpr Name8 kActivityUse = constant_name8("USE");
+inline constexpr Name8 kActivityDefine = constant_name8("DEFINE");
+inline constexpr Name8 kActivityLoad = constant_name8("LOAD");
+inline constexpr Name8 kActivityMenu = constant_name8("MENU");
+inline constexpr Name8 kActivityExit = constant_name8("EXIT");
+
+struct Context;
+// The command HELP runs; the main routine installs it, so that the record
+// reader (below the commands) can reach it wherever records are read.
+using HelpCommand = void (*)(Context&);
+
+// The session's own state: the units in use, the constant vocabulary and
+// the HELP hook.
 struct SessionState {
   SessionUnits units;
   KeywordTable keywords;
   ConstantNames constant_names;
   ShortWords short_words;
   TypeWords type_words;
+  HelpCommand help = nullptr;
 };
 
 }  // namespace zel

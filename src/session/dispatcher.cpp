@@ -7,6 +7,7 @@
 #include "query/select.h"
 #include "services/messages.h"
 #include "services/record_reader.h"
+#include "services/redirection.h"
 #include "session/session_commands.h"
 #include "session/unbuilt_commands.h"
 
@@ -91,10 +92,6 @@ bool hands_over_to_main_routine(const Name8& activity) {
          activity == kActivityExit;
 }
 
-bool names_leave_working_folder(const Name8& name) {
-  return name8_text(name).find('/') != std::string::npos;
-}
-
 }  // namespace
 
 void ZEL(Context& ctx) {
@@ -105,45 +102,6 @@ void ZEL(Context& ctx) {
     run_current_record(ctx);
     if (hands_over_to_main_routine(ctx.storage.db.activity)) return;
   }
-}
-
-void SETIN(Context& ctx, const Name8& name) {
-  SessionUnits& units = ctx.session.units;
-  if (units.input_unit == kInputFileUnit) ctx.platform.text_units.close(kInputFileUnit);
-  if (name == kTerminalInputName) {
-    units.input_is_terminal = 1;
-    units.input_unit = kTerminalInputUnit;
-  } else {
-    units.input_is_terminal = 0;
-    units.input_unit = kInputFileUnit;
-    if (!names_leave_working_folder(name)) {
-      // A file that cannot be opened reads as end of file, which sends the
-      // input back to the terminal.
-      (void)ctx.platform.text_units.open_input(kInputFileUnit, name8_trimmed(name));
-    }
-  }
-  LXSET(ctx.lexer, make_word("INPT"), units.input_unit);
-}
-
-void SETOUT(Context& ctx, const Name8& name) {
-  SessionUnits& units = ctx.session.units;
-  if (units.message_unit == kOutputFileUnit || units.report_unit == kOutputFileUnit) {
-    ctx.platform.text_units.close(kOutputFileUnit);
-  }
-  if (name == kTerminalOutputName) {
-    units.output_is_terminal = 1;
-    units.message_unit = kTerminalOutputUnit;
-    units.report_unit = kTerminalOutputUnit;
-  } else {
-    units.output_is_terminal = 0;
-    units.report_unit = kOutputFileUnit;
-    if (!names_leave_working_folder(name)) {
-      (void)ctx.platform.text_units.open_output(kOutputFileUnit, name8_trimmed(name));
-    }
-    // A user at the terminal keeps seeing messages while reports go to the file.
-    units.message_unit = units.input_is_terminal != 0 ? kTerminalOutputUnit : kOutputFileUnit;
-  }
-  LXSET(ctx.lexer, make_word("OTPT"), units.report_unit);
 }
 
 }  // namespace zel

@@ -12,6 +12,7 @@
 #include "schema/load.h"
 #include "services/messages.h"
 #include "services/program_end.h"
+#include "services/redirection.h"
 #include "services/vocabulary.h"
 #include "session/dispatcher.h"
 #include "session/unbuilt_commands.h"
@@ -146,6 +147,7 @@ void ZLSTRT(Context& ctx) {
   ctx.storage.db.percent_tolerance = 0;
   ctx.storage.db.rule_checking = 1;
   reset_storage(ctx.storage);
+  ctx.session.help = ZLHELP;
 }
 
 int ZLMAIN(Context& ctx) {

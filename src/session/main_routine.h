@@ -24,8 +24,9 @@ struct Context;
 // ZLMAIN: runs a whole session on the context's platform; returns the exit
 // status of the process (0, or 1 after a storage fault).
 int ZLMAIN(Context& ctx);
-// ZLSTRT: fills the constant tables and resets DatabaseState and every table
-// of the storage engine to their start values.
+// ZLSTRT: fills the constant tables, resets DatabaseState and every table
+// of the storage engine to their start values, and installs HELP for the
+// record reader.
 void ZLSTRT(Context& ctx);
 // TTY: true when the session runs at a terminal; always true here, so the
 // batch flag is never set at start.

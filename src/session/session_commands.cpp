@@ -8,6 +8,7 @@
 #include "lexer/set_options.h"
 #include "services/messages.h"
 #include "services/output_lines.h"
+#include "services/redirection.h"
 #include "session/dispatcher.h"
 
 namespace zel {
@@ -55,14 +56,6 @@ int report_width_in_force(const Context& ctx) {
   if (ctx.report.layout.width_setting != 0) return ctx.report.layout.width_setting;
   return ctx.session.units.report_unit == kTerminalOutputUnit ? kTerminalReportWidth
                                                               : kFileReportWidth;
-}
-
-bool item_leaves_working_folder(const Context& ctx, int item) {
-  const Word length = LXLENC(ctx.lexer, item);
-  for (int position = 1; position <= length; ++position) {
-    if (char_of(LXCREC(ctx.lexer, item, position)) == '/') return true;
-  }
-  return false;
 }
 
 void open_command(Context& ctx) {

@@ -37,13 +37,4 @@ void load_command(Context& ctx);
 // The width in force for TITLE and DATE: the WIDTH setting when made, else 78
 // at the terminal and 132 on a file.
 int report_width_in_force(const Context& ctx);
-// True when text item ITEM holds a "/": such a name would leave the working
-// folder, so it is refused as a file or database name.
-bool item_leaves_working_folder(const Context& ctx, int item);
-
-// Message texts shared with the record reader.
-inline constexpr const char* kFileNameMessage =
-    " -ERROR- FILE NAMES MUST BE 1-7 ALPHANUMERIC CHARACTERS";
-inline constexpr const char* kInvalidCommandMessage = " -ERROR- INVALID COMMAND - RETYPE IT";
-
 }  // namespace zel

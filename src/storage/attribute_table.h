@@ -1,7 +1,7 @@
 // The AttributeTable: one 9-word entry per attribute in 1024-word pages of
 // the CatalogFile (113 entries a page, slots from 227; layout in
 // catalog_records.h), and the access check LOCPRM. DataType words and the
-// packed length word are defined here.
+// packed length word are defined in ground/data_type.h.
 //
 // The attributes of one relation lie in consecutive slots of one page, in
 // the order of their definition (ATTNEW, then one ATTADD each). Searches:
@@ -15,22 +15,12 @@
 // matrix. INT/REAL 1, DOUB 2, TEXT*10 1000003, DMAT 3 by 4 300024.
 #pragma once
 
+#include "ground/data_type.h"
 #include "storage/catalog_records.h"
 
 namespace zel {
 
 struct StorageState;
-
-inline constexpr Word kTypeInteger = make_word("INT ");
-inline constexpr Word kTypeRealValue = make_word("REAL");
-inline constexpr Word kTypeDouble = make_word("DOUB");
-inline constexpr Word kTypeTextValue = make_word("TEXT");
-inline constexpr Word kTypeIntVector = make_word("IVEC");
-inline constexpr Word kTypeRealVector = make_word("RVEC");
-inline constexpr Word kTypeDoubleVector = make_word("DVEC");
-inline constexpr Word kTypeIntMatrix = make_word("IMAT");
-inline constexpr Word kTypeRealMatrix = make_word("RMAT");
-inline constexpr Word kTypeDoubleMatrix = make_word("DMAT");
 
 // ATTPAG: as RELPAG for the attribute pages.
 void ATTPAG(StorageState& storage, Word& slot);

@@ -23,6 +23,7 @@
 
 #include <array>
 
+#include "ground/data_type.h"
 #include "ground/packed_text.h"
 #include "io/platform.h"
 
@@ -34,7 +35,7 @@ inline constexpr int kKeyUnit = 33;
 inline constexpr int kScratchUnit = 30;
 inline constexpr int kWordsPerRecord = 1024;
 inline constexpr int kWordsPerKeyNode = 126;
-inline constexpr Word kMaxAttributeWords = 1021;
+inline constexpr Word kMaxAttributeWords = kMaxRowWords;
 inline constexpr Word kNullValue = make_word("-0- ");
 
 // StorageStatus codes of opening a database.

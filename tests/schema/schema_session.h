@@ -15,6 +15,7 @@
 #include "lexer/record_scanner.h"
 #include "lexer/set_options.h"
 #include "services/program_end.h"
+#include "services/redirection.h"
 #include "session/dispatcher.h"
 #include "session/main_routine.h"
 #include "storage/relation_table.h"
