@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "lexer_test_support.h"
+#include "support/lexer_test_support.h"
 
 namespace zel {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "lexer_test_support.h"
+#include "support/lexer_test_support.h"
 
 namespace zel {
 namespace {

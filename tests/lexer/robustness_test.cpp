@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "lexer_test_support.h"
+#include "support/lexer_test_support.h"
 
 namespace zel {
 namespace {

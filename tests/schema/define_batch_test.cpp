@@ -8,7 +8,7 @@
 
 #include "lexer/item_access.h"
 #include "schema/define.h"
-#include "schema_session.h"
+#include "support/schema_session.h"
 #include "services/record_reader.h"
 
 namespace zel {

@@ -4,7 +4,7 @@
 
 #include "schema/define.h"
 #include "schema/load.h"
-#include "schema_session.h"
+#include "support/schema_session.h"
 #include "services/record_reader.h"
 #include "storage/database_files.h"
 

@@ -11,7 +11,7 @@
 
 #include "schema/define.h"
 #include "schema/load.h"
-#include "schema_session.h"
+#include "support/schema_session.h"
 #include "services/record_reader.h"
 #include "storage/block_buffer.h"
 #include "storage/database_files.h"

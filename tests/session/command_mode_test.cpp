@@ -2,7 +2,7 @@
 
 #include "lexer/item_access.h"
 #include "services/record_reader.h"
-#include "session_fixture.h"
+#include "support/session_fixture.h"
 #include "storage/database_files.h"
 
 namespace zel {

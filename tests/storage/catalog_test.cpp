@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "scratch_folder.h"
+#include "support/scratch_folder.h"
 #include "storage/attribute_table.h"
 #include "storage/catalog_records.h"
 #include "storage/database_files.h"

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "scratch_folder.h"
+#include "support/scratch_folder.h"
 #include "storage/block_buffer.h"
 #include "storage/catalog_records.h"
 #include "storage/record_io.h"

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "scratch_folder.h"
+#include "support/scratch_folder.h"
 
 namespace zel {
 namespace {

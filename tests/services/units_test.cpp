@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "session_fixture.h"
+#include "support/session_fixture.h"
 
 namespace zel {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "lexer/item_access.h"
 #include "services/messages.h"
-#include "session_fixture.h"
+#include "support/session_fixture.h"
 
 namespace zel {
 namespace {
