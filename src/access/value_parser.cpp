@@ -6,7 +6,6 @@
 
 #include "context.h"
 #include "lexer/item_access.h"
-#include "services/command_text.h"
 #include "services/messages.h"
 #include "storage/attribute_table.h"
 
@@ -102,12 +101,12 @@ class ValueParser {
     static constexpr const char* kWhat[] = {"", "TYPE MISMATCH", "INCORRECT LENGTH",
                                             "PAREN MISMATCH"};
     write_message(ctx_, std::string(" -ERROR- ") + kWhat[code] + " FOR VALUE STARTING AT ITEM " +
-                            right_aligned(first_, 3));
+                            integer_field(first_, 3));
     return code;
   }
 
   Word row_too_long() {
-    write_message(ctx_, " -ERROR- RELATION ROW LENGTH EXCEEDS" + right_aligned(kMaxRowWords, 5));
+    write_message(ctx_, " -ERROR- RELATION ROW LENGTH EXCEEDS" + integer_field(kMaxRowWords, 5));
     return kValueWrongLength;
   }
 

@@ -21,7 +21,6 @@ namespace {
 
 constexpr Word kMinWord = make_word("MIN");
 constexpr Word kMaxWord = make_word("MAX");
-constexpr Word kAttributeNotInRelation = 3;  // MessageCode of WARN
 constexpr Word kStorageFaultThreshold = 1000;
 
 const Name8 kLimitKeyword = make_name8("LIMIT");
@@ -187,7 +186,7 @@ bool WhereCompiler::find_attribute(int item, CurrentAttribute& attribute) {
     found = status == 0;
   }
   if (!found) {
-    WARN(ctx_, kAttributeNotInRelation, name, relation);
+    WARN(ctx_, kMsgAttributeNotInRelation, name, relation);
     return false;
   }
   attribute = ctx_.storage.current_attribute;

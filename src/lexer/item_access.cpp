@@ -122,4 +122,29 @@ bool item_is_real(const LexerState& lexer, int item) {
   return LXID(lexer, item) == kTypeReal;
 }
 
+bool keyword_at(const LexerState& lexer, int item, std::string_view keyword, int full_length) {
+  return EQKEYW(lexer, item, make_name8(keyword), full_length);
+}
+
+bool is_keyword(const LexerState& lexer, int item, std::string_view keyword) {
+  return keyword_at(lexer, item, keyword, static_cast<int>(keyword.size()));
+}
+
+int find_keyword(const LexerState& lexer, int first, int last, std::string_view keyword) {
+  if (first > last) return 0;
+  return LFIND(lexer, first, last - first + 1, make_name8(keyword),
+               static_cast<int>(keyword.size()));
+}
+
+bool is_mark(const LexerState& lexer, int item, char mark) {
+  return item >= 1 && item <= LXITEM(lexer) && item_is_text(lexer, item) &&
+         LXLENC(lexer, item) == 1 && char_of(LXCREC(lexer, item, 1)) == mark;
+}
+
+bool text_item_of_length(const LexerState& lexer, int item, Word first, Word last) {
+  if (LXID(lexer, item) != kTypeText) return false;
+  const Word chars = LXLENC(lexer, item);
+  return chars >= first && chars <= last;
+}
+
 }  // namespace zel

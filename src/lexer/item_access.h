@@ -4,6 +4,7 @@
 #pragma once
 
 #include <span>
+#include <string_view>
 
 #include "ground/packed_text.h"
 
@@ -44,5 +45,16 @@ Name8 item_name8(const LexerState& lexer, int item);
 bool item_is_text(const LexerState& lexer, int item);
 bool item_is_int(const LexerState& lexer, int item);
 bool item_is_real(const LexerState& lexer, int item);
+// Item ITEM abbreviates KEYWORD of full length FULL_LENGTH (EQKEYW); the
+// second form takes the keyword's own length as the full length.
+bool keyword_at(const LexerState& lexer, int item, std::string_view keyword, int full_length);
+bool is_keyword(const LexerState& lexer, int item, std::string_view keyword);
+// The first item in FIRST..LAST abbreviating KEYWORD (full length its own); 0 if none.
+int find_keyword(const LexerState& lexer, int first, int last, std::string_view keyword);
+// A one-character text item such as "(", ")" or "=" (the lexer makes each of
+// them an item of its own).
+bool is_mark(const LexerState& lexer, int item, char mark);
+// A text item of FIRST..LAST characters.
+bool text_item_of_length(const LexerState& lexer, int item, Word first, Word last);
 
 }  // namespace zel

@@ -18,6 +18,7 @@
 #include "services/messages.h"
 #include "services/output_lines.h"
 #include "services/record_reader.h"
+#include "services/unbuilt_commands.h"
 #include "storage/attribute_table.h"
 #include "storage/relation_table.h"
 
@@ -46,29 +47,8 @@ constexpr std::string_view kMoreTextPrompt =
 // ---------------------------------------------------------------------------
 // Items of the current record.
 
-bool is_keyword(const Context& ctx, int item, std::string_view keyword) {
-  return EQKEYW(ctx.lexer, item, make_name8(keyword), static_cast<int>(keyword.size()));
-}
-
-int find_keyword(const Context& ctx, int first, int last, std::string_view keyword) {
-  if (first > last) return 0;
-  return LFIND(ctx.lexer, first, last - first + 1, make_name8(keyword),
-               static_cast<int>(keyword.size()));
-}
-
-// A one-character item such as "(", ")" or "=" (the lexer makes each of
-// them an item of its own).
-bool is_mark(const Context& ctx, int item, char mark) {
-  return item >= 1 && item <= LXITEM(ctx.lexer) && item_is_text(ctx.lexer, item) &&
-         LXLENC(ctx.lexer, item) == 1 && char_of(LXCREC(ctx.lexer, item, 1)) == mark;
-}
-
-void write_report_line(Context& ctx, std::string_view line) {
-  write_unit_line(ctx.platform, ctx.session.units.report_unit, line);
-}
-
 void start_new_page(Context& ctx) {
-  write_report_line(ctx, "1");
+  write_report(ctx, "1");
 }
 
 bool report_goes_to_terminal(const Context& ctx) {
@@ -99,16 +79,17 @@ bool where_follows_relation(const CommandShape& shape, int item_count) {
 
 bool check_shape(const Context& ctx, QueryCommand command, CommandShape& shape) {
   const int n = LXITEM(ctx.lexer);
-  shape.from = find_keyword(ctx, 1, n, "FROM");
+  shape.from = find_keyword(ctx.lexer, 1, n, "FROM");
   if (shape.from == 0) return false;
-  shape.where = find_keyword(ctx, shape.from + 1, n, "WHERE");
+  shape.where = find_keyword(ctx.lexer, shape.from + 1, n, "WHERE");
   switch (command) {
     case QueryCommand::kSelect: {
       if (shape.from < 3 || shape.from == n) return false;
-      if (is_keyword(ctx, 2, "ALL") && shape.from != 3) return false;
-      shape.sorted = find_keyword(ctx, shape.from + 1, n, "SORTED");
+      if (is_keyword(ctx.lexer, 2, "ALL") && shape.from != 3) return false;
+      shape.sorted = find_keyword(ctx.lexer, shape.from + 1, n, "SORTED");
       if (shape.sorted == 0) return where_follows_relation(shape, n);
-      if (shape.sorted != shape.from + 2 || !is_keyword(ctx, shape.sorted + 1, "BY")) return false;
+      if (shape.sorted != shape.from + 2 || !is_keyword(ctx.lexer, shape.sorted + 1, "BY"))
+        return false;
       if (shape.sorted + 2 > n) return false;
       return shape.where == 0 || shape.where > shape.sorted + 2;
     }
@@ -185,9 +166,9 @@ struct ListParser {
       return fault(" -ERROR- ATTRIBUTE MUST BE VEC OR MAT FOR FOLLOWING PARENS");
     }
     int indexes = 0;
-    if (is_mark(ctx, open + 2, ')')) {
+    if (is_mark(ctx.lexer, open + 2, ')')) {
       indexes = 1;
-    } else if (is_mark(ctx, open + 3, ')')) {
+    } else if (is_mark(ctx.lexer, open + 3, ')')) {
       indexes = 2;
     } else {
       return fault(" -ERROR- COULDN'T FIND CLOSING PAREN");
@@ -224,7 +205,7 @@ struct ListParser {
   // "= n" after the attribute (before FROM); ITEM is advanced past it.
   ListOutcome parse_paragraph_width(int& item, Word& paragraph) {
     paragraph = 0;
-    if (item > last_item || !is_mark(ctx, item, '=')) return ListOutcome::kGoOn;
+    if (item > last_item || !is_mark(ctx.lexer, item, '=')) return ListOutcome::kGoOn;
     // A negative width would never finish a paragraph: refused as well.
     if (!item_is_int(ctx.lexer, item + 1) || LXIREC(ctx.lexer, item + 1) < 0) {
       return fault(" -ERROR- IMPROPER PARAGRAPH SPECIFICATION");
@@ -326,7 +307,8 @@ struct ListParser {
           return fault(" -ERROR- IMPROPER INTEGER ATTRIBUTE SPECIFICATION");
         }
       } else if (!fetch_attribute_by_name(ctx, item_name8(ctx.lexer, item))) {
-        WARN(ctx, 3, item_name8(ctx.lexer, item), ctx.storage.current_relation.name);
+        WARN(ctx, kMsgAttributeNotInRelation, item_name8(ctx.lexer, item),
+             ctx.storage.current_relation.name);
         ++errors;
         ++item;
         continue;
@@ -335,7 +317,7 @@ struct ListParser {
       ++item;
       if (ListOutcome outcome = count_column(); outcome != ListOutcome::kGoOn) return outcome;
       Word choice = 0;
-      if (item <= last_item && is_mark(ctx, item, '(')) {
+      if (item <= last_item && is_mark(ctx.lexer, item, '(')) {
         const ListOutcome outcome = parse_element_choice(item, shape_of(attribute), choice);
         if (outcome != ListOutcome::kGoOn) return outcome;
       }
@@ -417,7 +399,7 @@ void prepare_row(SelectLayout& layout, std::span<const Word> row) {
 
 void write_header(Context& ctx) {
   SelectLayout& layout = ctx.report.layout;
-  write_report_line(ctx, kEmptyLine);
+  write_report(ctx, kEmptyLine);
   SPOUT(ctx, layout.header_line1, layout.line_width);
   SPOUT(ctx, layout.header_line2, layout.line_width);
 }
@@ -425,8 +407,8 @@ void write_header(Context& ctx) {
 // At the terminal the user is asked whether to go on; false when the reply
 // is QUIT (or the input ends).
 bool user_wants_more(Context& ctx) {
-  write_report_line(ctx, kEmptyLine);
-  write_report_line(ctx, kMoreTextPrompt);
+  write_report(ctx, kEmptyLine);
+  write_report(ctx, kMoreTextPrompt);
   LXSET(ctx.lexer, make_word("PROM"), kBlankWord);
   LXLREC(ctx.lexer, ctx.platform);
   LXSET(ctx.lexer, make_word("PROM"), make_word("R>"));
@@ -493,18 +475,18 @@ SortOutcome collect_sort_keys(Context& ctx, QueryCommand command, int first, int
     const Name8 name = item_name8(ctx.lexer, item);
     Word direction = 1;
     int next = item + 1;
-    if (next <= last && is_mark(ctx, next, '=')) {
+    if (next <= last && is_mark(ctx.lexer, next, '=')) {
       const Word order = LXWREC(ctx.lexer, next + 1, 1);
       if (order == make_word("D")) {
         direction = 0;
       } else if (order != make_word("A")) {
-        WARN(ctx, 4);
+        WARN(ctx, kMsgCommandSyntax);
         return SortOutcome::kDropped;
       }
       next += 2;
     }
     if (!fetch_attribute_by_name(ctx, name)) {
-      WARN(ctx, 3, name, ctx.storage.current_relation.name);
+      WARN(ctx, kMsgAttributeNotInRelation, name, ctx.storage.current_relation.name);
       return SortOutcome::kDropped;
     }
     const AttributeShape shape = shape_of(ctx.storage.current_attribute);
@@ -531,24 +513,14 @@ SortOutcome collect_sort_keys(Context& ctx, QueryCommand command, int first, int
   return keys.count > 0 ? SortOutcome::kSorted : SortOutcome::kNoSort;
 }
 
-// The commands and the sort driver that later work brings: each says it is
-// not available and ends the command.
-void report_not_available(Context& ctx, std::string_view what) {
-  write_message(ctx, std::string(" -ERROR- ") + std::string(what) + " IS NOT AVAILABLE YET");
-}
+// The sort driver's mode: 1 sorts whole rows for SELECT ... SORTED BY.
+constexpr Word kSortRowsMode = 1;
 
-// SORT(mode, status) of the sort driver; false when the command ends.
-bool sort_rows(Context& ctx, const SortKeys& /*keys*/, QueryCommand /*command*/) {
-  report_not_available(ctx, "SORTING");
-  return false;
-}
-
-void run_tally(Context& ctx) {
-  report_not_available(ctx, "TALLY");
-}
-
-void run_compute(Context& ctx) {
-  report_not_available(ctx, "COMPUTE");
+// SORT of the sort driver; false when the command ends.
+bool sort_rows(Context& ctx, const SortKeys& /*keys*/) {
+  Word status = 0;
+  SORT(ctx, kSortRowsMode, status);
+  return status == 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -556,11 +528,11 @@ void run_compute(Context& ctx) {
 
 bool open_relation(Context& ctx, const Name8& relation) {
   if (LOCREL(ctx.storage, relation) != 0) {
-    WARN(ctx, 1, relation);
+    WARN(ctx, kMsgNotARelation, relation);
     return false;
   }
   if (LOCPRM(ctx.storage, relation, 1) != 0) {
-    WARN(ctx, 9, relation);
+    WARN(ctx, kMsgUnauthorizedAccess, relation);
     return false;
   }
   if (ctx.storage.current_relation.row_count <= 0) {
@@ -591,7 +563,7 @@ bool probe_first_row(Context& ctx) {
 void run_query_command(Context& ctx, QueryCommand command) {
   CommandShape shape;
   if (!check_shape(ctx, command, shape)) {
-    WARN(ctx, 4);
+    WARN(ctx, kMsgCommandSyntax);
     return;
   }
   if (!open_relation(ctx, item_name8(ctx.lexer, shape.from + 1))) return;
@@ -602,37 +574,27 @@ void run_query_command(Context& ctx, QueryCommand command) {
     if (ctx.storage.status != 0) return;
   }
   if (!probe_first_row(ctx)) return;
-  if (command == QueryCommand::kCompute) return run_compute(ctx);
-  // TALLY takes its sort list from collect_sort_keys below once it is built.
-  if (command == QueryCommand::kTally) return run_tally(ctx);
+  if (command == QueryCommand::kCompute) return CMPUTE(ctx);
+  if (command == QueryCommand::kTally) return TALLY(ctx);
 
-  const int item_count = LXITEM(ctx.lexer);
-  int first_key = 0;
-  int last_key = 0;
-  if (command == QueryCommand::kTally) {
-    first_key = 2;
-    last_key = shape.from - 1;
-  } else if (shape.sorted != 0) {
-    first_key = shape.sorted + 2;
-    last_key = shape.where != 0 ? shape.where - 1 : item_count;
-  }
-  if (first_key != 0) {
+  if (shape.sorted != 0) {
+    const int first_key = shape.sorted + 2;
+    const int last_key = shape.where != 0 ? shape.where - 1 : LXITEM(ctx.lexer);
     SortKeys keys;
     const SortOutcome outcome = collect_sort_keys(ctx, command, first_key, last_key, keys);
     if (outcome != SortOutcome::kSorted) return;
-    if (!sort_rows(ctx, keys, command)) return;
+    if (!sort_rows(ctx, keys)) return;
     ctx.storage.scan.search_mode = kSearchFromSortFile;
   }
-  if (command == QueryCommand::kTally) return run_tally(ctx);
   SELECT(ctx);
 }
 
 bool query_command_of(const Context& ctx, QueryCommand& command) {
-  if (is_keyword(ctx, 1, "SELECT")) {
+  if (is_keyword(ctx.lexer, 1, "SELECT")) {
     command = QueryCommand::kSelect;
-  } else if (is_keyword(ctx, 1, "TALLY")) {
+  } else if (is_keyword(ctx.lexer, 1, "TALLY")) {
     command = QueryCommand::kTally;
-  } else if (is_keyword(ctx, 1, "COMPUTE")) {
+  } else if (is_keyword(ctx.lexer, 1, "COMPUTE")) {
     command = QueryCommand::kCompute;
   } else {
     return false;
@@ -649,14 +611,14 @@ void SELPAR(Context& ctx, bool tally_mode) {
   pack_text("", layout.output_line);
   layout.column_count = 0;
 
-  const int from = find_keyword(ctx, 1, LXITEM(ctx.lexer), "FROM");
+  const int from = find_keyword(ctx.lexer, 1, LXITEM(ctx.lexer), "FROM");
   ListParser parser{ctx, layout, tally_mode ? 2 : from - 1};
-  const bool all_mode = !tally_mode && parser.last_item == 2 && is_keyword(ctx, 2, "ALL");
+  const bool all_mode = !tally_mode && parser.last_item == 2 && is_keyword(ctx.lexer, 2, "ALL");
   const ListOutcome outcome =
       all_mode ? parser.parse_all_attributes() : parser.parse_listed_attributes();
   layout.line_width = parser.position - 1;
   if (outcome == ListOutcome::kFault || parser.errors != 0) {
-    WARN(ctx, 4);
+    WARN(ctx, kMsgCommandSyntax);
     layout.column_count = 0;
   }
 }
@@ -686,7 +648,7 @@ void QUERY(Context& ctx) {
     QueryCommand command = QueryCommand::kSelect;
     if (query_command_of(ctx, command)) {
       run_query_command(ctx, command);
-    } else if (is_keyword(ctx, 1, "NEWPAGE")) {
+    } else if (is_keyword(ctx.lexer, 1, "NEWPAGE")) {
       start_new_page(ctx);
     } else {
       ctx.storage.db.activity = make_name8("USE");

@@ -8,7 +8,6 @@
 #include "lexer/item_access.h"
 #include "lexer/set_options.h"
 #include "schema/element_list.h"
-#include "services/command_text.h"
 #include "services/messages.h"
 #include "services/record_reader.h"
 #include "storage/attribute_table.h"
@@ -33,15 +32,17 @@ bool batch_mode(const Context& ctx) {
 }
 
 bool is_section_keyword(const Context& ctx, int item) {
-  return keyword_at(ctx, item, "ELEMENTS", 8) || keyword_at(ctx, item, "ATTRIBUTES", 10) ||
-         keyword_at(ctx, item, "RELATIONS", 9) || keyword_at(ctx, item, "PASSWORDS", 9) ||
-         keyword_at(ctx, item, "RULES", 5) || keyword_at(ctx, item, "END", 3);
+  return keyword_at(ctx.lexer, item, "ELEMENTS", 8) ||
+         keyword_at(ctx.lexer, item, "ATTRIBUTES", 10) ||
+         keyword_at(ctx.lexer, item, "RELATIONS", 9) ||
+         keyword_at(ctx.lexer, item, "PASSWORDS", 9) || keyword_at(ctx.lexer, item, "RULES", 5) ||
+         keyword_at(ctx.lexer, item, "END", 3);
 }
 
 // The database name becomes the file names, which must stay in the working
 // folder: a name holding a path separator is refused like any other bad name.
 bool valid_database_name(const Context& ctx, int item) {
-  if (!text_item_of_length(ctx, item, 1, kLongestDatabaseName)) return false;
+  if (!text_item_of_length(ctx.lexer, item, 1, kLongestDatabaseName)) return false;
   for (Word position = 1; position <= LXLENC(ctx.lexer, item); ++position) {
     if (char_of(LXCREC(ctx.lexer, item, position)) == '/') return false;
   }
@@ -65,7 +66,7 @@ constexpr TypeKeyword kTypeKeywords[] = {
 
 std::optional<Word> type_named_by(const Context& ctx, int item) {
   for (const TypeKeyword& entry : kTypeKeywords) {
-    if (keyword_at(ctx, item, entry.keyword, entry.full_length)) return entry.type;
+    if (keyword_at(ctx.lexer, item, entry.keyword, entry.full_length)) return entry.type;
   }
   return std::nullopt;
 }
@@ -76,7 +77,7 @@ bool is_matrix(Word type) {
 
 void length_message(Context& ctx) {
   error_line(
-      ctx, "LENGTH MUST BE A POSITIVE INTEGER IN THE RANGE 1 TO" + right_aligned(kMaxRowWords, 5));
+      ctx, "LENGTH MUST BE A POSITIVE INTEGER IN THE RANGE 1 TO" + integer_field(kMaxRowWords, 5));
 }
 
 bool positive_integer_item(const Context& ctx, int item) {
@@ -105,12 +106,12 @@ bool read_attribute_definition(Context& ctx, ElementDefinition& definition) {
   long long columns = 1;
   Word key = 0;
   if (item_count == 3) {
-    if (keyword_at(ctx, 3, "KEY", 3)) {
+    if (keyword_at(ctx.lexer, 3, "KEY", 3)) {
       key = 1;
     } else if (item_is_int(ctx.lexer, 3) && LXIREC(ctx.lexer, 3) >= 1 &&
                LXIREC(ctx.lexer, 3) <= kMaxRowWords) {
       n = rows = LXIREC(ctx.lexer, 3);
-    } else if (keyword_at(ctx, 3, "VAR", 3)) {
+    } else if (keyword_at(ctx.lexer, 3, "VAR", 3)) {
       n = rows = columns = 0;
     } else {
       length_message(ctx);
@@ -120,7 +121,7 @@ bool read_attribute_definition(Context& ctx, ElementDefinition& definition) {
     bool variable_rows = false;
     if (positive_integer_item(ctx, 3)) {
       n = rows = LXIREC(ctx.lexer, 3);
-    } else if (keyword_at(ctx, 3, "VAR", 3)) {
+    } else if (keyword_at(ctx.lexer, 3, "VAR", 3)) {
       n = rows = 0;
       variable_rows = true;
     } else {
@@ -128,12 +129,12 @@ bool read_attribute_definition(Context& ctx, ElementDefinition& definition) {
       return false;
     }
     bool columns_given = false;
-    if (keyword_at(ctx, 4, "KEY", 3)) {
+    if (keyword_at(ctx.lexer, 4, "KEY", 3)) {
       key = 1;
     } else if (positive_integer_item(ctx, 4) && !variable_rows) {
       columns = LXIREC(ctx.lexer, 4);
       columns_given = true;
-    } else if (keyword_at(ctx, 4, "VAR", 3)) {
+    } else if (keyword_at(ctx.lexer, 4, "VAR", 3)) {
       columns = 0;
       columns_given = true;
     } else {
@@ -146,7 +147,7 @@ bool read_attribute_definition(Context& ctx, ElementDefinition& definition) {
         return false;
       }
       if (item_count == 5) {
-        if (!keyword_at(ctx, 5, "KEY", 3)) {
+        if (!keyword_at(ctx.lexer, 5, "KEY", 3)) {
           WARN(ctx, kMsgCommandSyntax);
           return false;
         }
@@ -209,17 +210,18 @@ std::optional<PasswordRecord> password_record_form(const Context& ctx) {
   PasswordRecord form;
   form.password_item = item_count;
   if (item_count == 5) {
-    const bool read = keyword_at(ctx, 1, "RPW", 3);
-    if ((read || keyword_at(ctx, 1, "MPW", 3)) && keyword_at(ctx, 2, "FOR", 3) &&
-        keyword_at(ctx, 4, "IS", 2)) {
+    const bool read = keyword_at(ctx.lexer, 1, "RPW", 3);
+    if ((read || keyword_at(ctx.lexer, 1, "MPW", 3)) && keyword_at(ctx.lexer, 2, "FOR", 3) &&
+        keyword_at(ctx.lexer, 4, "IS", 2)) {
       form.read_password = read;
       form.relation_item = 3;
       return form;
     }
   } else if (item_count == 6) {
-    const bool read = keyword_at(ctx, 1, "READ", 4);
-    if ((read || keyword_at(ctx, 1, "MODIFY", 6)) && keyword_at(ctx, 2, "PASSWORD", 8) &&
-        keyword_at(ctx, 3, "FOR", 3) && keyword_at(ctx, 5, "IS", 2)) {
+    const bool read = keyword_at(ctx.lexer, 1, "READ", 4);
+    if ((read || keyword_at(ctx.lexer, 1, "MODIFY", 6)) &&
+        keyword_at(ctx.lexer, 2, "PASSWORD", 8) && keyword_at(ctx.lexer, 3, "FOR", 3) &&
+        keyword_at(ctx.lexer, 5, "IS", 2)) {
       form.read_password = read;
       form.relation_item = 4;
       return form;
@@ -250,10 +252,10 @@ class DefineRun {
       if (!batch_mode(ctx_)) error_count_ = 0;
     }
     if (error_count_ == 0) {
-      write_empty_line(ctx_);
+      write_empty_message_line(ctx_);
       write_message(ctx_,
                     " ZEL SCHEMA COMPILATION FOR " + name8_text(database_name_) + " IS COMPLETE");
-      write_empty_line(ctx_);
+      write_empty_message_line(ctx_);
     } else {
       write_message(ctx_, " -WARNING- ERRORS IN ZEL SCHEMA COMPILATION");
     }
@@ -275,15 +277,15 @@ class DefineRun {
 
   std::optional<DefineEnd> open_database() {
     for (;; LODREC(ctx_)) {
-      if (keyword_at(ctx_, 1, "END", 3)) return DefineEnd::kAtEnd;
-      if (!keyword_at(ctx_, 1, "DEFINE", 6) || LXITEM(ctx_.lexer) != 2) {
+      if (keyword_at(ctx_.lexer, 1, "END", 3)) return DefineEnd::kAtEnd;
+      if (!keyword_at(ctx_.lexer, 1, "DEFINE", 6) || LXITEM(ctx_.lexer) != 2) {
         error_line(ctx_, "MISSING DATA BASE NAME");
         if (fault_limit_reached()) return DefineEnd::kFaultLimit;
         continue;
       }
       if (!valid_database_name(ctx_, 2)) {
         error_line(ctx_, "THE DATABASE NAME MUST BE 1-6 ALPHANUMERIC CHARACTERS");
-        write_empty_line(ctx_);
+        write_empty_message_line(ctx_);
         if (fault_limit_reached()) return DefineEnd::kFaultLimit;
         continue;
       }
@@ -316,8 +318,8 @@ class DefineRun {
   std::optional<DefineEnd> check_owner() {
     for (;;) {
       LODREC(ctx_);
-      if (keyword_at(ctx_, 1, "END", 3)) return DefineEnd::kAtEnd;
-      if (!keyword_at(ctx_, 1, "OWNER", 5)) {
+      if (keyword_at(ctx_.lexer, 1, "END", 3)) return DefineEnd::kAtEnd;
+      if (!keyword_at(ctx_.lexer, 1, "OWNER", 5)) {
         // The owner at work may leave the OWNER record out.
         if (database_existed_ && ctx_.storage.db.user_password == ctx_.storage.db.owner)
           return std::nullopt;
@@ -337,7 +339,7 @@ class DefineRun {
           continue;
         }
       } else {
-        if (!text_item_of_length(ctx_, 2, 1, kLongestName)) {
+        if (!text_item_of_length(ctx_.lexer, 2, 1, kLongestName)) {
           WARN(ctx_, kMsgNameTooLong, make_name8("OWNER"), Name8{});
           if (fault_limit_reached()) return DefineEnd::kFaultLimit;
           continue;
@@ -351,12 +353,12 @@ class DefineRun {
 
   DefineEnd dispatch_sections() {
     for (;;) {
-      if (keyword_at(ctx_, 1, "ELEMENTS", 8) || keyword_at(ctx_, 1, "ATTRIBUTES", 10)) {
+      if (keyword_at(ctx_.lexer, 1, "ELEMENTS", 8) || keyword_at(ctx_.lexer, 1, "ATTRIBUTES", 10)) {
         LODELE(ctx_, elements_, error_count_);
         attributes_seen_ = true;
         continue;
       }
-      if (keyword_at(ctx_, 1, "RELATIONS", 9)) {
+      if (keyword_at(ctx_.lexer, 1, "RELATIONS", 9)) {
         if (database_existed_ || attributes_seen_) {
           LODREL(ctx_, elements_, error_count_, today_);
           relations_known_ = true;
@@ -367,7 +369,7 @@ class DefineRun {
         LODREC(ctx_);
         continue;
       }
-      if (keyword_at(ctx_, 1, "PASSWORDS", 9)) {
+      if (keyword_at(ctx_.lexer, 1, "PASSWORDS", 9)) {
         if (relations_known_) {
           LODPAS(ctx_, error_count_);
           continue;
@@ -377,7 +379,7 @@ class DefineRun {
         LODREC(ctx_);
         continue;
       }
-      if (keyword_at(ctx_, 1, "END", 3)) return DefineEnd::kAtEnd;
+      if (keyword_at(ctx_.lexer, 1, "END", 3)) return DefineEnd::kAtEnd;
       // Anything else, RULES included until rules can be defined.
       WARN(ctx_, kMsgCommandSyntax);
       if (fault_limit_reached()) return DefineEnd::kFaultLimit;
@@ -401,9 +403,9 @@ class DefineRun {
 void CSC(Context& ctx) {
   DefineRun run(ctx);
   LXSET(ctx.lexer, kPromptOption, kDefinePrompt);
-  write_empty_line(ctx);
+  write_empty_message_line(ctx);
   write_message(ctx, " BEGIN ZEL SCHEMA COMPILATION");
-  write_empty_line(ctx);
+  write_empty_message_line(ctx);
   run.finish(run.run());
   LXSET(ctx.lexer, kPromptOption, kCommandPrompt);
   BLKCLR(ctx.storage, kElementListBlock);
@@ -486,7 +488,7 @@ void CHKATT(Context& ctx, std::span<const Word> element_list, Word element_count
   }
   if (any_undefined) return;
   if (row_length > kMaxRowWords) {
-    error_line(ctx, "RELATION ROW LENGTH EXCEEDS" + right_aligned(kMaxRowWords, 5));
+    error_line(ctx, "RELATION ROW LENGTH EXCEEDS" + integer_field(kMaxRowWords, 5));
     ++error_count;
     return;
   }
@@ -524,19 +526,19 @@ void CHKATT(Context& ctx, std::span<const Word> element_list, Word element_count
 void LODPAS(Context& ctx, Word& error_count) {
   for (;;) {
     LODREC(ctx);
-    if (keyword_at(ctx, 1, "ELEMENTS", 8) || keyword_at(ctx, 1, "ATTRIBUTES", 10) ||
-        keyword_at(ctx, 1, "RELATIONS", 9) || keyword_at(ctx, 1, "RULES", 5) ||
-        keyword_at(ctx, 1, "END", 3)) {
+    if (keyword_at(ctx.lexer, 1, "ELEMENTS", 8) || keyword_at(ctx.lexer, 1, "ATTRIBUTES", 10) ||
+        keyword_at(ctx.lexer, 1, "RELATIONS", 9) || keyword_at(ctx.lexer, 1, "RULES", 5) ||
+        keyword_at(ctx.lexer, 1, "END", 3)) {
       return;
     }
-    if (keyword_at(ctx, 1, "PASSWORDS", 9)) continue;
+    if (keyword_at(ctx.lexer, 1, "PASSWORDS", 9)) continue;
     const std::optional<PasswordRecord> form = password_record_form(ctx);
     if (!form) {
       WARN(ctx, kMsgCommandSyntax);
       ++error_count;
       continue;
     }
-    const bool all = keyword_at(ctx, form->relation_item, "ALL", 3);
+    const bool all = keyword_at(ctx.lexer, form->relation_item, "ALL", 3);
     const Name8 relation = all ? Name8{} : item_name8(ctx.lexer, form->relation_item);
     // A blank name would find the first relation of any name.
     const bool named = all || (item_is_text(ctx.lexer, form->relation_item) && relation != Name8{});
@@ -547,7 +549,7 @@ void LODPAS(Context& ctx, Word& error_count) {
       }
       continue;
     }
-    if (!text_item_of_length(ctx, form->password_item, 1, kLongestName)) {
+    if (!text_item_of_length(ctx.lexer, form->password_item, 1, kLongestName)) {
       error_line(ctx, "PASSWORDS MUST BE 1-8 ALPHANUMERIC CHARACTERS");
       ++error_count;
       continue;

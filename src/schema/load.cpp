@@ -12,7 +12,6 @@
 #include "lexer/item_access.h"
 #include "lexer/set_options.h"
 #include "schema/element_list.h"
-#include "services/command_text.h"
 #include "services/messages.h"
 #include "services/record_reader.h"
 #include "storage/attribute_table.h"
@@ -96,7 +95,7 @@ RowOutcome load_row(Context& ctx, const RowLayout& layout, std::span<Word> row,
     const Word column = attribute.column;
     if (column < 1 || column > kMaxRowWords) {
       // A column outside the row cannot hold a value.
-      error_line(ctx, "RELATION ROW LENGTH EXCEEDS" + right_aligned(kMaxRowWords, 5));
+      error_line(ctx, "RELATION ROW LENGTH EXCEEDS" + integer_field(kMaxRowWords, 5));
       return RowOutcome::kDropped;
     }
     Word error = kValueOk;
@@ -148,7 +147,7 @@ RowOutcome load_row(Context& ctx, const RowLayout& layout, std::span<Word> row,
 }
 
 bool is_one_item_keyword(const Context& ctx, std::string_view keyword, int full_length) {
-  return LXITEM(ctx.lexer) <= 1 && keyword_at(ctx, 1, keyword, full_length);
+  return LXITEM(ctx.lexer) <= 1 && keyword_at(ctx.lexer, 1, keyword, full_length);
 }
 
 bool row_buffer_defined(const Context& ctx) {
@@ -186,7 +185,7 @@ void LOADIT(Context& ctx) {
     ctx.storage.db.help_context = kLoadHelpContext;
     if (!relation_and_buffer_in_place(ctx, relation_name, layout)) return;
     const Word item_count = LXITEM(ctx.lexer);
-    if (item_count <= 2 && keyword_at(ctx, 1, "LOAD", 4)) return;
+    if (item_count <= 2 && keyword_at(ctx.lexer, 1, "LOAD", 4)) return;
     if (is_one_item_keyword(ctx, "CHECK", 5)) {
       ctx.storage.db.rule_checking = 1;
       continue;
@@ -212,12 +211,12 @@ void DBLOAD(Context& ctx) {
   if (!locked) WARN(ctx, ctx.storage.status, ctx.storage.db.name);
   if (locked) {
     LXSET(ctx.lexer, kPromptOption, kLoadPrompt);
-    write_empty_line(ctx);
+    write_empty_message_line(ctx);
     write_message(ctx, " BEGIN -ZEL- DATA LOADING");
   }
   while (locked) {
-    if (keyword_at(ctx, 1, "END", 3)) break;
-    if (!keyword_at(ctx, 1, "LOAD", 4)) {
+    if (keyword_at(ctx.lexer, 1, "END", 3)) break;
+    if (!keyword_at(ctx.lexer, 1, "LOAD", 4)) {
       error_line(ctx, "UNRECOGNIZED LOAD COMMAND - RETYPE IT");
       LODREC(ctx);
       continue;

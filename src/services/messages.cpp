@@ -22,6 +22,10 @@ void write_message(Context& ctx, std::string_view line) {
   write_unit_line(ctx.platform, ctx.session.units.message_unit, line);
 }
 
+void error_line(Context& ctx, std::string_view text) {
+  write_message(ctx, std::string(" -ERROR- ").append(text));
+}
+
 void write_empty_message_line(Context& ctx) {
   write_message(ctx, " ");
 }

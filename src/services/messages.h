@@ -39,6 +39,8 @@ enum MessageCode : Word {
 void WARN(Context& ctx, Word code, const Name8& name1 = Name8{}, const Name8& name2 = Name8{});
 // Writes one message line (with its leading blank) on the message unit.
 void write_message(Context& ctx, std::string_view line);
+// Writes the message line " -ERROR- " TEXT.
+void error_line(Context& ctx, std::string_view text);
 // Writes an empty line (the carriage-control blank alone) on the message unit.
 void write_empty_message_line(Context& ctx);
 // Writes one report line (with its carriage-control column) on the report unit.

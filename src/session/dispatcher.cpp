@@ -8,8 +8,8 @@
 #include "services/messages.h"
 #include "services/record_reader.h"
 #include "services/redirection.h"
+#include "services/unbuilt_commands.h"
 #include "session/session_commands.h"
-#include "session/unbuilt_commands.h"
 
 namespace zel {
 

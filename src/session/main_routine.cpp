@@ -13,9 +13,9 @@
 #include "services/messages.h"
 #include "services/program_end.h"
 #include "services/redirection.h"
+#include "services/unbuilt_commands.h"
 #include "services/vocabulary.h"
 #include "session/dispatcher.h"
-#include "session/unbuilt_commands.h"
 #include "storage/database_files.h"
 
 namespace zel {
