@@ -12,7 +12,7 @@
 #include "access/access_records.h"
 #include "io/platform.h"
 #include "lexer/lexer_records.h"
-#include "services/report_records.h"
+#include "report/report_records.h"
 #include "services/session_records.h"
 #include "storage/storage_state.h"
 

@@ -6,8 +6,8 @@
 #include "ground/date_text.h"
 #include "lexer/item_access.h"
 #include "lexer/set_options.h"
+#include "report/output_lines.h"
 #include "services/messages.h"
-#include "services/output_lines.h"
 #include "services/redirection.h"
 #include "session/dispatcher.h"
 

@@ -1,4 +1,4 @@
-#include "query/number_text.h"
+#include "report/number_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "services/output_lines.h"
+#include "report/output_lines.h"
 
 #include <algorithm>
 #include <array>

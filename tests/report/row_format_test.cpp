@@ -1,4 +1,4 @@
-#include "query/row_format.h"
+#include "report/row_format.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "context.h"
-#include "services/output_lines.h"
+#include "report/output_lines.h"
 #include "storage/attribute_table.h"
 
 namespace zel {

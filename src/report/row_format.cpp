@@ -1,11 +1,11 @@
-#include "query/row_format.h"
+#include "report/row_format.h"
 
 #include <algorithm>
 #include <bit>
 
 #include "context.h"
-#include "query/number_text.h"
-#include "services/output_lines.h"
+#include "report/number_text.h"
+#include "report/output_lines.h"
 #include "storage/attribute_table.h"
 
 namespace zel {
