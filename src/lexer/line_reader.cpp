@@ -75,7 +75,7 @@ bool read_unit_input_line(LexerState& lexer, Platform& platform, InputLine& line
     if (place == LinePlace::kStartsRecord && !raw.empty() && raw[0] == '}') {
       std::string command = raw.substr(1);
       drop_trailing_blanks(command);
-      usrcmd(lexer, platform, command);
+      usrcmd(platform, command);
       continue;
     }
     set_line(line, raw);
@@ -99,7 +99,7 @@ bool LXLINE(LexerState& lexer, Platform& platform, std::span<const Word> text, i
   return read_unit_input_line(lexer, platform, line, place);
 }
 
-void usrcmd(LexerState& lexer, Platform& platform, std::string_view command_line) {
+void usrcmd(Platform& platform, std::string_view command_line) {
   platform.console->flush();
   if (platform.run_shell) platform.run_shell(std::string(command_line));
 }

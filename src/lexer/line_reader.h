@@ -32,6 +32,6 @@ enum class LinePlace { kStartsRecord, kContinuesRecord };
 
 // usrcmd: hands COMMAND_LINE to the operating system's command processor,
 // after flushing the console so the outputs keep their order.
-void usrcmd(LexerState& lexer, Platform& platform, std::string_view command_line);
+void usrcmd(Platform& platform, std::string_view command_line);
 
 }  // namespace zel

@@ -12,6 +12,19 @@ namespace zel {
 struct LexerState;
 struct Platform;
 
+// The option words of LXSET and their ON/OFF values.
+inline constexpr Word kOptionEcho = make_word("ECHO");
+inline constexpr Word kOptionPrompt = make_word("PROM");
+inline constexpr Word kOptionPromptSwap = make_word("PRES");
+inline constexpr Word kOptionInputUnit = make_word("INPT");
+inline constexpr Word kOptionOutputUnit = make_word("OTPT");
+inline constexpr Word kOptionOn = make_word("ON");
+inline constexpr Word kOptionOff = make_word("OFF");
+// The prompts of command mode, DEFINE and LOAD.
+inline constexpr Word kCommandPrompt = make_word("R>");
+inline constexpr Word kDefinePrompt = make_word("D>");
+inline constexpr Word kLoadPrompt = make_word("L>");
+
 // LXSET(OPTION, VALUE): OPTION is one of the words "ECHO", "PROM", "INPT",
 // "OTPT", "DOLL", "SEMI", "COMM", "BLAN", "PLUS", "QUOT", "PRES"; any other is
 // ignored.

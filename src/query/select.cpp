@@ -409,9 +409,9 @@ void write_header(Context& ctx) {
 bool user_wants_more(Context& ctx) {
   write_report(ctx, kEmptyLine);
   write_report(ctx, kMoreTextPrompt);
-  LXSET(ctx.lexer, make_word("PROM"), kBlankWord);
+  LXSET(ctx.lexer, kOptionPrompt, kBlankWord);
   LXLREC(ctx.lexer, ctx.platform);
-  LXSET(ctx.lexer, make_word("PROM"), make_word("R>"));
+  LXSET(ctx.lexer, kOptionPrompt, kCommandPrompt);
   if (LXID(ctx.lexer, 1) == make_word("EOF ")) return false;
   return LXWREC(ctx.lexer, 1, 1) != make_word("QUIT");
 }

@@ -20,9 +20,6 @@ namespace zel {
 
 namespace {
 
-constexpr Word kPromptOption = make_word("PROM");
-constexpr Word kDefinePrompt = make_word("D>");
-constexpr Word kCommandPrompt = make_word("R>");
 constexpr Word kFaultLimit = 10;
 constexpr Word kLongestDatabaseName = 6;
 constexpr Word kLongestName = 8;
@@ -402,12 +399,12 @@ class DefineRun {
 
 void CSC(Context& ctx) {
   DefineRun run(ctx);
-  LXSET(ctx.lexer, kPromptOption, kDefinePrompt);
+  LXSET(ctx.lexer, kOptionPrompt, kDefinePrompt);
   write_empty_message_line(ctx);
   write_message(ctx, " BEGIN ZEL SCHEMA COMPILATION");
   write_empty_message_line(ctx);
   run.finish(run.run());
-  LXSET(ctx.lexer, kPromptOption, kCommandPrompt);
+  LXSET(ctx.lexer, kOptionPrompt, kCommandPrompt);
   BLKCLR(ctx.storage, kElementListBlock);
 }
 

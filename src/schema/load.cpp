@@ -24,9 +24,6 @@ namespace zel {
 
 namespace {
 
-constexpr Word kPromptOption = make_word("PROM");
-constexpr Word kLoadPrompt = make_word("L>");
-constexpr Word kCommandPrompt = make_word("R>");
 constexpr Word kLoadHelpContext = make_word("LOA");
 constexpr int kRowBufferBlock = 10;
 constexpr int kRowSlot = 1;
@@ -210,7 +207,7 @@ void DBLOAD(Context& ctx) {
   const bool locked = ctx.storage.status == 0;
   if (!locked) WARN(ctx, ctx.storage.status, ctx.storage.db.name);
   if (locked) {
-    LXSET(ctx.lexer, kPromptOption, kLoadPrompt);
+    LXSET(ctx.lexer, kOptionPrompt, kLoadPrompt);
     write_empty_message_line(ctx);
     write_message(ctx, " BEGIN -ZEL- DATA LOADING");
   }
@@ -252,7 +249,7 @@ void DBLOAD(Context& ctx) {
     BLKCLR(ctx.storage, kRowBufferBlock);
   }
   write_message(ctx, " END -ZEL- DATA LOADING");
-  LXSET(ctx.lexer, kPromptOption, kCommandPrompt);
+  LXSET(ctx.lexer, kOptionPrompt, kCommandPrompt);
 }
 
 }  // namespace zel

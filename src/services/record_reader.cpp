@@ -55,7 +55,7 @@ bool text_where_present(const Context& ctx, int item) {
 
 void set_echo(Context& ctx, bool on) {
   ctx.session.units.echo_at_start = on ? 1 : 0;
-  LXSET(ctx.lexer, make_word("ECHO"), make_word(on ? "ON" : "OFF"));
+  LXSET(ctx.lexer, kOptionEcho, on ? kOptionOn : kOptionOff);
 }
 
 // INPUT name / OUTPUT name: the file is named by the first 7 characters of

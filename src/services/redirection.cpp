@@ -32,7 +32,7 @@ void SETIN(Context& ctx, const Name8& name) {
       (void)ctx.platform.text_units.open_input(kInputFileUnit, name8_trimmed(name));
     }
   }
-  LXSET(ctx.lexer, make_word("INPT"), units.input_unit);
+  LXSET(ctx.lexer, kOptionInputUnit, units.input_unit);
 }
 
 void SETOUT(Context& ctx, const Name8& name) {
@@ -53,7 +53,7 @@ void SETOUT(Context& ctx, const Name8& name) {
     // A user at the terminal keeps seeing messages while reports go to the file.
     units.message_unit = units.input_is_terminal != 0 ? kTerminalOutputUnit : kOutputFileUnit;
   }
-  LXSET(ctx.lexer, make_word("OTPT"), units.report_unit);
+  LXSET(ctx.lexer, kOptionOutputUnit, units.report_unit);
 }
 
 bool item_leaves_working_folder(const Context& ctx, int item) {

@@ -57,11 +57,11 @@ void start_session(Context& ctx) {
   ctx.report.layout.width_setting = 0;
   ctx.storage.db.activity = kActivityBegin;
   const bool batch = ctx.session.units.batch != 0;
-  LXSET(ctx.lexer, make_word("ECHO"), make_word(batch ? "ON" : "OFF"));
+  LXSET(ctx.lexer, kOptionEcho, batch ? kOptionOn : kOptionOff);
   ctx.session.units.echo_at_start = batch ? 1 : 0;
   const std::string date = date_text(ctx);
   const std::string time = time_text(ctx);
-  LXSET(ctx.lexer, make_word("PROM"), make_word("R>"));
+  LXSET(ctx.lexer, kOptionPrompt, kCommandPrompt);
   write_message(ctx, " BEGIN ZEL -----8088 VERSION 5.1   FT88" + std::string(10, ' ') + date +
                          std::string(4, ' ') + time);
   if (!batch && ctx.session.units.input_is_terminal != 0) {

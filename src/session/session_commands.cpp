@@ -96,11 +96,11 @@ void user_command(Context& ctx) {
 }
 
 void echo_command(Context& ctx) {
-  LXSET(ctx.lexer, make_word("ECHO"), make_word("ON"));
+  LXSET(ctx.lexer, kOptionEcho, kOptionOn);
 }
 
 void noecho_command(Context& ctx) {
-  LXSET(ctx.lexer, make_word("ECHO"), make_word("OFF"));
+  LXSET(ctx.lexer, kOptionEcho, kOptionOff);
 }
 
 void newpage_command(Context& ctx) {
