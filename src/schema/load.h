@@ -1,5 +1,5 @@
 // LOAD: appends rows to relations from free-field data records, one record
-// per row, the values of the attributes in column order (see value_parser.h
+// per row, the values of the attributes in column order (see access/value_parser.h
 // for the forms of the values).
 //
 // Block grammar:

@@ -16,7 +16,7 @@
 // number defined. Invariant: the defined blocks cover words 1 .. next_free-1
 // exactly; at most 4607 words are ever in use.
 //
-// Failures go to StorageStatus (Context::storage_status), which a successful
+// Failures go to StorageStatus (StorageState::status), which a successful
 // call leaves untouched: 1001 the pool cannot hold the request (nothing
 // changes), 1002 BLKLOC of an undefined block. A block number outside 1..20
 // or a negative size is treated like a request the pool cannot hold.

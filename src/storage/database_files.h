@@ -16,7 +16,7 @@
 // The three headers carry one date and time, stamped at every close after a
 // change; a set whose stamps differ is refused.
 //
-// StorageStatus (Context::storage_status) is 0 on success, or one of the
+// StorageStatus (StorageState::status) is 0 on success, or one of the
 // codes 10, 11, 12, 15, 90, 1001, 1002, 1003, 1004, 2100+s, 2200+s, 2300+s
 // (s: the IOS of record_io.h).
 #pragma once
