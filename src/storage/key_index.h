@@ -1,6 +1,6 @@
 // B-tree key indexes in the KeyFile and the cache of nodes they are read and
 // changed through. Every key of a database lives in the one KeyFile (unit
-// 33, records of 126 words); KeyCursor (Context::key_cursor) names the root
+// 33, records of 126 words); KeyCursor (StorageState::key_cursor) names the root
 // record of the tree in use.
 //
 // A node is one KeyFile record seen as 42 entries of 3 words, in ascending
