@@ -4,15 +4,17 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "access/condition_table.h"
+#include "access/relation_schema.h"
 #include "access/row_search.h"
 #include "access/value_parser.h"
 #include "context.h"
+#include "ground/data_type.h"
 #include "lexer/item_access.h"
 #include "services/messages.h"
-#include "storage/attribute_table.h"
 #include "storage/relation_table.h"
 
 namespace zel {
@@ -37,13 +39,6 @@ bool is_ordering_operator(Word op) {
 
 bool is_real_or_double(Word base_type) {
   return base_type == kTypeRealValue || base_type == kTypeDouble;
-}
-
-Word element_type_of(Word type) {
-  Word shape = 0;
-  Word element = 0;
-  TYPER(type, shape, element);
-  return element;
 }
 
 Word packed_pair(Word hi, Word lo) {
@@ -89,7 +84,7 @@ class WhereCompiler {
   bool is_positive_integer(int item) const {
     return LXID(ctx_.lexer, item) == kTypeInt && LXIREC(ctx_.lexer, item) > 0;
   }
-  bool find_attribute(int item, CurrentAttribute& attribute);
+  const SchemaAttribute* find_attribute(int item);
 
   // The pool.
   bool reserve_value(Word words);
@@ -108,6 +103,10 @@ class WhereCompiler {
   Word next_pool_ = 1;
   Word next_shape_ = 1;
   std::array<Word, kMaxConditions> key_of_condition_{};
+  // The open relation's schema, read when a condition first names an
+  // attribute, and the attribute of the condition being compiled.
+  std::optional<RelationSchema> schema_;
+  SchemaAttribute attribute_;
 };
 
 bool WhereCompiler::compile() {
@@ -174,32 +173,32 @@ bool WhereCompiler::compile_rows_head(int n) {
   return true;
 }
 
-bool WhereCompiler::find_attribute(int item, CurrentAttribute& attribute) {
+// A fault of the catalogue stays in StorageStatus; the attributes read
+// before it still answer.
+const SchemaAttribute* WhereCompiler::find_attribute(int item) {
   const Name8 name = item_name8(ctx_.lexer, item);
   const Name8& relation = ctx_.storage.current_relation.name;
-  // A blank name would find any attribute: only a text item names one.
-  bool found = LXID(ctx_.lexer, item) == kTypeText && name != Name8{} &&
-               LOCATT(ctx_.storage, name, relation) == 0;
-  if (found) {
-    Word status = 0;
-    ATTGET(ctx_.storage, status);
-    found = status == 0;
+  const SchemaAttribute* attribute = nullptr;
+  // A blank name names no attribute: only a text item names one.
+  if (LXID(ctx_.lexer, item) == kTypeText && name != Name8{}) {
+    if (!schema_) {
+      schema_.emplace();
+      (void)read_current_relation_schema(ctx_.storage, *schema_);
+    }
+    attribute = schema_->attribute(name);
   }
-  if (!found) {
-    WARN(ctx_, kMsgAttributeNotInRelation, name, relation);
-    return false;
-  }
-  attribute = ctx_.storage.current_attribute;
-  return true;
+  if (attribute == nullptr) WARN(ctx_, kMsgAttributeNotInRelation, name, relation);
+  return attribute;
 }
 
 bool WhereCompiler::compile_attribute_head(int n) {
-  CurrentAttribute attribute;
-  if (!find_attribute(item_, attribute)) return false;
-  table_.column[n - 1] = attribute.column;
-  table_.length_word[n - 1] = attribute.length;
-  table_.base_type[n - 1] = element_type_of(attribute.type);
-  key_of_condition_[n - 1] = attribute.key;
+  const SchemaAttribute* attribute = find_attribute(item_);
+  if (attribute == nullptr) return false;
+  attribute_ = *attribute;
+  table_.column[n - 1] = attribute_.column;
+  table_.length_word[n - 1] = attribute_.length;
+  table_.base_type[n - 1] = attribute_.element;
+  key_of_condition_[n - 1] = attribute_.key;
   return read_operator(n, item_ + 1);
 }
 
@@ -239,7 +238,7 @@ void WhereCompiler::enter_shape(Word shape) {
 }
 
 bool WhereCompiler::compile_min_max(int n, Word which, ConditionEnd& end) {
-  const CurrentAttribute attribute = ctx_.storage.current_attribute;
+  const SchemaAttribute& attribute = attribute_;
   if (attribute.type != kTypeInteger && attribute.type != kTypeRealValue &&
       attribute.type != kTypeDouble) {
     return fail(" -ERROR- " + word_text(attribute.type) +
@@ -257,7 +256,7 @@ bool WhereCompiler::compile_min_max(int n, Word which, ConditionEnd& end) {
   table_.row_limit = kNoRowLimit;
   table_.value_start[n - 1] = next_pool_;
   std::array<Word, 2> extreme{};
-  MINMAX(ctx_, extreme, which);
+  MINMAX(ctx_, attribute, extreme, which);
   const Word minmax_status = ctx_.storage.status;
   table_.row_limit = saved_limit;
   table_.condition_count = saved_count;
@@ -340,7 +339,7 @@ bool WhereCompiler::compile_parsed_value(int n) {
     ++item_;
     return true;
   }
-  const CurrentAttribute attribute = ctx_.storage.current_attribute;
+  const SchemaAttribute& attribute = attribute_;
   const Word length_word = table_.length_word[n - 1];
   Word words = length_word % kPackedPairRadix;
   Word hi = length_word / kPackedPairRadix;
@@ -359,11 +358,11 @@ bool WhereCompiler::compile_parsed_value(int n) {
 
 bool WhereCompiler::compile_attribute_pair(int n, ConditionEnd& end) {
   const Word first_length = table_.length_word[n - 1];
-  const Word first_type = ctx_.storage.current_attribute.type;
-  CurrentAttribute second;
-  if (!find_attribute(item_ + 2, second)) return false;
-  table_.value_start[n - 1] = second.column;
-  if (second.length != first_length || second.type != first_type) {
+  const Word first_type = attribute_.type;
+  const SchemaAttribute* second = find_attribute(item_ + 2);
+  if (second == nullptr) return false;
+  table_.value_start[n - 1] = second->column;
+  if (second->length != first_length || second->type != first_type) {
     return fail(" -ERROR- COMPARED ATTRIBUTES MUST BE THE SAME IN TYPE AND LENGTH");
   }
   return finish_condition(n, false, end);
@@ -467,9 +466,8 @@ void WHERE(Context& ctx, Word& item) {
   WHETOL(ctx);
 }
 
-void MINMAX(Context& ctx, std::span<Word> result, Word which) {
-  const CurrentAttribute attribute = ctx.storage.current_attribute;
-  const Word type = element_type_of(attribute.type);
+void MINMAX(Context& ctx, const SchemaAttribute& attribute, std::span<Word> result, Word which) {
+  const Word type = attribute.element;
   const int words = type == kTypeDouble ? 2 : 1;
   const bool want_max = which == kMaxWord;
   std::array<Word, 2> best = {kNullValue, kBlankWord};

@@ -27,6 +27,7 @@
 namespace zel {
 
 struct Context;
+struct SchemaAttribute;
 
 // Status WHERE leaves after a faulty clause; the caller then does not search.
 inline constexpr Word kWhereFault = 4;
@@ -41,12 +42,12 @@ inline constexpr Word kNoMinMaxValue = 44;
 // A MIN or MAX condition searches the relation and reopens it with LOCREL.
 void WHERE(Context& ctx, Word& item);
 
-// MINMAX(RESULT, WHICH): the smallest ("MIN") or largest ("MAX") non-null
-// value of the attribute last fetched with ATTGET (CurrentAttribute), over
-// all rows of the open relation, searched from the current ScanState.
-// RESULT (2 words) = the value's first two words; StorageStatus 0, or 44 and
-// RESULT = the null marker when no row holds a non-null value.
-void MINMAX(Context& ctx, std::span<Word> result, Word which);
+// MINMAX(ATTRIBUTE, RESULT, WHICH): the smallest ("MIN") or largest ("MAX")
+// non-null value of ATTRIBUTE (of the open relation's schema), over all rows
+// of the open relation, searched from the current ScanState. RESULT (2
+// words) = the value's first two words; StorageStatus 0, or 44 and RESULT =
+// the null marker when no row holds a non-null value.
+void MINMAX(Context& ctx, const SchemaAttribute& attribute, std::span<Word> result, Word which);
 
 // WHETOL: applies the tolerance setting to the compiled ConditionTable: no
 // key search when the last condition is REAL or DOUB, and the values of

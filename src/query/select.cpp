@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "access/relation_schema.h"
 #include "access/row_search.h"
 #include "access/where_clause.h"
 #include "context.h"
@@ -106,22 +109,33 @@ bool check_shape(const Context& ctx, QueryCommand command, CommandShape& shape) 
 // ---------------------------------------------------------------------------
 // The catalogue.
 
-bool fetch_attribute_by_name(Context& ctx, const Name8& name) {
-  if (LOCATT(ctx.storage, name, ctx.storage.current_relation.name) != 0) return false;
-  Word status = 0;
-  ATTGET(ctx.storage, status);
-  return status == 0;
-}
+// The schema of the relation opened for the command, read when an attribute
+// is first needed. A fault of the catalogue stays in StorageStatus; the
+// attributes read before it still answer.
+class OpenRelationSchema {
+ public:
+  explicit OpenRelationSchema(Context& ctx) : ctx_(ctx) {}
 
-bool fetch_attribute_by_number(Context& ctx, Word number) {
-  if (LOCATT(ctx.storage, Name8{}, ctx.storage.current_relation.name) != 0) return false;
-  Word status = 0;
-  for (Word k = 1; k <= number; ++k) {
-    ATTGET(ctx.storage, status);
-    if (status != 0) return false;
+  // A blank name finds the relation's first attribute, as the search of the
+  // AttributeTable by name does.
+  const SchemaAttribute* by_name(const Name8& name) {
+    return name == Name8{} ? schema().attribute(Word{1}) : schema().attribute(name);
   }
-  return true;
-}
+  const SchemaAttribute* by_number(Word number) { return schema().attribute(number); }
+  const std::vector<SchemaAttribute>& attributes() { return schema().attributes; }
+
+ private:
+  const RelationSchema& schema() {
+    if (!schema_) {
+      schema_.emplace();
+      (void)read_current_relation_schema(ctx_.storage, *schema_);
+    }
+    return *schema_;
+  }
+
+  Context& ctx_;
+  std::optional<RelationSchema> schema_;
+};
 
 // The dimensions of an attribute as its length word gives them, with the
 // words of the 64-bit types counted as elements.
@@ -134,7 +148,7 @@ struct AttributeShape {
   Word columns() const { return hi != 0 ? lo / hi : 0; }
 };
 
-AttributeShape shape_of(const CurrentAttribute& attribute) {
+AttributeShape shape_of(const SchemaAttribute& attribute) {
   AttributeShape shape;
   shape.type = attribute.type;
   ITOH(shape.hi, shape.lo, attribute.length);
@@ -151,6 +165,7 @@ struct ListParser {
   Context& ctx;
   SelectLayout& layout;
   int last_item;
+  OpenRelationSchema schema{ctx};
   Word position = 0;  // P: the last position used so far
   int errors = 0;
 
@@ -220,7 +235,7 @@ struct ListParser {
   }
 
   // Steps 5 to 9 of a column: its place, its width and its header.
-  ListOutcome add_column(const CurrentAttribute& attribute, Word choice, Word paragraph) {
+  ListOutcome add_column(const SchemaAttribute& attribute, Word choice, Word paragraph) {
     if (layout.line_width - kRoomForAnotherColumn < position) {
       --layout.column_count;
       write_message(ctx, " -WARNING- LINE TRUNCATED");
@@ -283,37 +298,35 @@ struct ListParser {
   }
 
   ListOutcome parse_all_attributes() {
-    if (LOCATT(ctx.storage, Name8{}, ctx.storage.current_relation.name) != 0)
-      return ListOutcome::kEnd;
-    for (;;) {
-      Word status = 0;
-      ATTGET(ctx.storage, status);
-      if (status != 0) return ListOutcome::kEnd;
-      const CurrentAttribute attribute = ctx.storage.current_attribute;
+    for (const SchemaAttribute& attribute : schema.attributes()) {
       if (ListOutcome outcome = count_column(); outcome != ListOutcome::kGoOn) return outcome;
       if (ListOutcome outcome = add_column(attribute, 0, 0); outcome != ListOutcome::kGoOn) {
         return outcome;
       }
     }
+    return ListOutcome::kEnd;
   }
 
   ListOutcome parse_listed_attributes() {
     int item = 2;
     while (item <= last_item) {
+      const SchemaAttribute* found = nullptr;
       if (item_is_int(ctx.lexer, item)) {
         const Word number = LXIREC(ctx.lexer, item);
-        if (number < 1 || number > ctx.storage.current_relation.attribute_count ||
-            !fetch_attribute_by_number(ctx, number)) {
-          return fault(" -ERROR- IMPROPER INTEGER ATTRIBUTE SPECIFICATION");
+        if (number >= 1 && number <= ctx.storage.current_relation.attribute_count) {
+          found = schema.by_number(number);
         }
-      } else if (!fetch_attribute_by_name(ctx, item_name8(ctx.lexer, item))) {
-        WARN(ctx, kMsgAttributeNotInRelation, item_name8(ctx.lexer, item),
-             ctx.storage.current_relation.name);
-        ++errors;
-        ++item;
-        continue;
+        if (found == nullptr) return fault(" -ERROR- IMPROPER INTEGER ATTRIBUTE SPECIFICATION");
+      } else {
+        found = schema.by_name(item_name8(ctx.lexer, item));
+        if (found == nullptr) {
+          WARN(ctx, kMsgAttributeNotInRelation, item_name8(ctx.lexer, item), ctx.storage.current_relation.name);
+          ++errors;
+          ++item;
+          continue;
+        }
       }
-      const CurrentAttribute attribute = ctx.storage.current_attribute;
+      const SchemaAttribute attribute = *found;
       ++item;
       if (ListOutcome outcome = count_column(); outcome != ListOutcome::kGoOn) return outcome;
       Word choice = 0;
@@ -470,6 +483,7 @@ enum class SortOutcome { kNoSort, kSorted, kDropped };
 SortOutcome collect_sort_keys(Context& ctx, QueryCommand command, int first, int last,
                               SortKeys& keys) {
   keys.count = 0;
+  OpenRelationSchema schema(ctx);
   int item = first;
   while (item <= last) {
     const Name8 name = item_name8(ctx.lexer, item);
@@ -485,11 +499,12 @@ SortOutcome collect_sort_keys(Context& ctx, QueryCommand command, int first, int
       }
       next += 2;
     }
-    if (!fetch_attribute_by_name(ctx, name)) {
+    const SchemaAttribute* attribute = schema.by_name(name);
+    if (attribute == nullptr) {
       WARN(ctx, kMsgAttributeNotInRelation, name, ctx.storage.current_relation.name);
       return SortOutcome::kDropped;
     }
-    const AttributeShape shape = shape_of(ctx.storage.current_attribute);
+    const AttributeShape shape = shape_of(*attribute);
     if (shape.variable()) {
       write_message(ctx, " -WARNING- VARIABLE LENGTH ATTRIBUTES MAY NOT BE SORTED OR TALLIED");
     } else {
@@ -500,9 +515,8 @@ SortOutcome collect_sort_keys(Context& ctx, QueryCommand command, int first, int
           write_message(ctx, " -ERROR- ILLEGAL NUMBER OF SORTED ATTRIBUTES");
           return SortOutcome::kDropped;
         }
-        keys.offset[keys.count] = command == QueryCommand::kSelect
-                                      ? ctx.storage.current_attribute.column + word - 1
-                                      : word;
+        keys.offset[keys.count] =
+            command == QueryCommand::kSelect ? attribute->column + word - 1 : word;
         keys.direction[keys.count] = direction;
         keys.type[keys.count] = sort_type_code(shape.type);
         ++keys.count;

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "access/relation_schema.h"
 #include "context.h"
 #include "ground/date_text.h"
 #include "lexer/item_access.h"
@@ -171,14 +172,17 @@ bool read_attribute_definition(Context& ctx, ElementDefinition& definition) {
 
 // The stored definition of an attribute NAME of any relation.
 bool find_stored_definition(Context& ctx, const Name8& name, ElementDefinition& definition) {
-  if (LOCATT(ctx.storage, name, Name8{}) != 0) return false;
-  Word status = 0;
-  ATTGET(ctx.storage, status);
-  if (status != 0) return false;
+  // A fault of the catalogue stays in StorageStatus for the record reader;
+  // an entry found in spite of it (a page write-back failed) still counts.
+  SchemaAttribute stored;
+  if (find_attribute_of_any_relation(ctx.storage, name, stored) == CatalogRead::kNotFound ||
+      stored.name != name) {
+    return false;
+  }
   definition.name = name;
-  definition.type = ctx.storage.current_attribute.type;
-  definition.length = ctx.storage.current_attribute.length;
-  definition.key = ctx.storage.current_attribute.key;
+  definition.type = stored.type;
+  definition.length = stored.length;
+  definition.key = stored.key;
   return true;
 }
 

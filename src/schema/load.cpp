@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "access/relation_schema.h"
 #include "access/value_parser.h"
 #include "context.h"
 #include "ground/date_text.h"
@@ -38,37 +39,21 @@ std::span<Word> row_buffer(Context& ctx) {
 
 enum class RowOutcome { kStored, kDropped, kNoAttributes };
 
-// The attributes of the relation being loaded, in column order, as the
-// AttributeTable holds them. They are gathered once for each LOAD record
-// rather than for every row: finding them walks the AttributeTable from its
-// first page, which for a relation defined late reads page after page.
+// The schema of the relation being loaded. It is read once for each LOAD
+// record rather than for every row: finding the attributes walks the
+// AttributeTable from its first page, which for a relation defined late
+// reads page after page.
 struct RowLayout {
-  struct Attribute {
-    Word column = 0;
-    Word lo = 0;
-    Word hi = 0;
-    Word type = kBlankWord;
-  };
   bool gathered = false;
-  bool located = false;  // the relation has attributes at all
-  std::vector<Attribute> attributes;
+  RelationSchema schema;
 };
 
 void gather_layout(Context& ctx, RowLayout& layout) {
-  layout = RowLayout{};
   layout.gathered = true;
-  const CurrentRelation& relation = ctx.storage.current_relation;
-  layout.located = LOCATT(ctx.storage, Name8{}, relation.name) == 0;
-  if (!layout.located) return;
-  // Every attribute takes at least one word of a row.
-  const Word wanted = std::clamp(relation.attribute_count, Word{0}, kMaxRowWords);
-  for (Word number = 1; number <= wanted; ++number) {
-    Word status = 0;
-    ATTGET(ctx.storage, status);
-    if (status != 0) break;
-    const CurrentAttribute& attribute = ctx.storage.current_attribute;
-    layout.attributes.push_back({attribute.column, attribute.lo, attribute.hi, attribute.type});
-  }
+  // A fault of the catalogue stays in StorageStatus for the record reader;
+  // the rows are loaded with the attributes read before it, the row that
+  // needs more is dropped.
+  (void)read_current_relation_schema(ctx.storage, layout.schema);
 }
 
 // Parses the current record into ROW and appends it to the relation.
@@ -77,18 +62,19 @@ void gather_layout(Context& ctx, RowLayout& layout) {
 RowOutcome load_row(Context& ctx, const RowLayout& layout, std::span<Word> row,
                     Word& words_touched) {
   CurrentRelation& relation = ctx.storage.current_relation;
-  if (!layout.located) return RowOutcome::kNoAttributes;
+  const std::vector<SchemaAttribute>& attributes = layout.schema.attributes;
+  if (attributes.empty()) return RowOutcome::kNoAttributes;
   const Word item_count = LXITEM(ctx.lexer);
   Word next_item = 1;
   Word next_free_word = relation.row_length + 1;
   words_touched = std::max(words_touched, std::min(relation.row_length, kMaxRowWords));
   for (Word attribute_number = 1; attribute_number <= relation.attribute_count;
        ++attribute_number) {
-    if (attribute_number > static_cast<Word>(layout.attributes.size())) {
+    if (attribute_number > static_cast<Word>(attributes.size())) {
       error_line(ctx, "ATTRIBUTE TABLE TOO SHORT");
       return RowOutcome::kDropped;
     }
-    const RowLayout::Attribute& attribute = layout.attributes[attribute_number - 1];
+    const SchemaAttribute& attribute = attributes[attribute_number - 1];
     const Word column = attribute.column;
     if (column < 1 || column > kMaxRowWords) {
       // A column outside the row cannot hold a value.

@@ -237,5 +237,14 @@ TEST_F(SelectLayoutTest, FaultsLeaveNoColumns) {
   EXPECT_EQ(column_field(layout().element_choice), (Words{500, 700009}));
 }
 
+TEST_F(SelectLayoutTest, AnItemWithABlankNameTakesTheFirstAttribute) {
+  // Searched by name, a blank name matches any attribute of the relation.
+  for (const char* command : {"SELECT \"\" FROM R", "SELECT 1.5 FROM R"}) {
+    EXPECT_EQ(lay_out(command), "") << command;
+    EXPECT_EQ(column_field(layout().attribute_column), (Words{1})) << command;
+    EXPECT_EQ(header(1), " A") << command;
+  }
+}
+
 }  // namespace
 }  // namespace zel
