@@ -43,28 +43,14 @@ std::string time_text(const Context& ctx) {
 }
 
 void start_session(Context& ctx) {
-  ctx.session.units.batch = TTY(ctx) ? 0 : 1;
-  ctx.session.units.input_unit = kTerminalInputUnit;
-  ctx.session.units.message_unit = kTerminalOutputUnit;
-  ctx.session.units.report_unit = kTerminalOutputUnit;
-  LXCONS(ctx.lexer);
   write_unit_line(ctx.platform, kTerminalOutputUnit,
                   " RELATIONAL DBMS FOR 8086/8088 INITIALIZING...");
-  ZLSTRT(ctx);
-  SETIN(ctx, kTerminalInputName);
-  SETOUT(ctx, kTerminalOutputName);
-  ctx.report.layout.lines_setting = 0;
-  ctx.report.layout.width_setting = 0;
-  ctx.storage.db.activity = kActivityBegin;
-  const bool batch = ctx.session.units.batch != 0;
-  LXSET(ctx.lexer, kOptionEcho, batch ? kOptionOn : kOptionOff);
-  ctx.session.units.echo_at_start = batch ? 1 : 0;
+  prepare_command_mode(ctx);
   const std::string date = date_text(ctx);
   const std::string time = time_text(ctx);
-  LXSET(ctx.lexer, kOptionPrompt, kCommandPrompt);
   write_message(ctx, " BEGIN ZEL -----8088 VERSION 5.1   FT88" + std::string(10, ' ') + date +
                          std::string(4, ' ') + time);
-  if (!batch && ctx.session.units.input_is_terminal != 0) {
+  if (ctx.session.units.batch == 0 && ctx.session.units.input_is_terminal != 0) {
     write_message(ctx, " ZEL COMMAND MODE");
     write_message(ctx, " ENTER \"MENU\" FOR MENU MODE");
     write_empty_message_line(ctx);
@@ -148,6 +134,24 @@ void ZLSTRT(Context& ctx) {
   ctx.storage.db.rule_checking = 1;
   reset_storage(ctx.storage);
   ctx.session.help = ZLHELP;
+}
+
+void prepare_command_mode(Context& ctx) {
+  ctx.session.units.batch = TTY(ctx) ? 0 : 1;
+  ctx.session.units.input_unit = kTerminalInputUnit;
+  ctx.session.units.message_unit = kTerminalOutputUnit;
+  ctx.session.units.report_unit = kTerminalOutputUnit;
+  LXCONS(ctx.lexer);
+  ZLSTRT(ctx);
+  SETIN(ctx, kTerminalInputName);
+  SETOUT(ctx, kTerminalOutputName);
+  ctx.report.layout.lines_setting = 0;
+  ctx.report.layout.width_setting = 0;
+  ctx.storage.db.activity = kActivityBegin;
+  const bool batch = ctx.session.units.batch != 0;
+  LXSET(ctx.lexer, kOptionEcho, batch ? kOptionOn : kOptionOff);
+  ctx.session.units.echo_at_start = batch ? 1 : 0;
+  LXSET(ctx.lexer, kOptionPrompt, kCommandPrompt);
 }
 
 int ZLMAIN(Context& ctx) {

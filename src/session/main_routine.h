@@ -28,6 +28,12 @@ int ZLMAIN(Context& ctx);
 // of the storage engine to their start values, and installs HELP for the
 // record reader.
 void ZLSTRT(Context& ctx);
+// Brings a fresh context to the state in which command mode reads its first
+// record, as ZLMAIN does at start-up but without the banner: the terminal
+// units, the constant tables (ZLSTRT), no database open, WIDTH and LINES
+// unset, the activity BEGIN, echo off at a terminal (on in batch) and the
+// prompt "R>".
+void prepare_command_mode(Context& ctx);
 // TTY: true when the session runs at a terminal; always true here, so the
 // batch flag is never set at start.
 bool TTY(const Context& ctx);

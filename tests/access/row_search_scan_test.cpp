@@ -2,7 +2,6 @@
 // rows, ROWS bounds, LIMIT, the two delivery forms and the end of a search.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,21 +13,15 @@
 #include "storage/block_buffer.h"
 #include "storage/record_io.h"
 #include "storage/row_storage.h"
+#include "support/scratch_folder.h"
 
 namespace zel {
 namespace {
 
-namespace fs = std::filesystem;
-
 class ScanTest : public ::testing::Test {
  protected:
   ScanTest() {
-    folder_ = fs::temp_directory_path() /
-              ("zel_scan_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    ctx_ = std::make_unique<Context>(std::make_unique<StringConsole>(""), folder_);
+    ctx_ = std::make_unique<Context>(std::make_unique<StringConsole>(""), scratch_.path());
     // A DataFile as a freshly opened database leaves it.
     Word ios = 0;
     RIOOPN(ctx_->storage, ctx_->platform, make_name8("SCAN2"), kDataUnit, kWordsPerRecord, ios);
@@ -42,7 +35,6 @@ class ScanTest : public ::testing::Test {
   ~ScanTest() override {
     RIOCLS(ctx_->storage, kDataUnit);
     ctx_.reset();
-    fs::remove_all(folder_);
   }
 
   // Stores rows of one word each (their values) as one relation.
@@ -88,7 +80,7 @@ class ScanTest : public ::testing::Test {
     t.value_shapes[n - 1] = 1;
   }
 
-  fs::path folder_;
+  testing_support::ScratchFolder scratch_{"scan"};
   std::unique_ptr<Context> ctx_;
   Word last_ = 0;
   std::vector<Word> ids_;

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,11 +19,10 @@
 #include "storage/database_files.h"
 #include "storage/relation_table.h"
 #include "storage/row_storage.h"
+#include "support/scratch_folder.h"
 
 namespace zel {
 namespace {
-
-namespace fs = std::filesystem;
 
 Word real_word(float f) {
   return std::bit_cast<Word>(f);
@@ -55,14 +53,9 @@ constexpr Word kRowWords = 13;
 class WhereTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("zel_where_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
     auto console = std::make_unique<StringConsole>("");
     console_ = console.get();
-    ctx_ = std::make_unique<Context>(std::move(console), folder_);
+    ctx_ = std::make_unique<Context>(std::move(console), scratch_.path());
     LXCONS(ctx_->lexer);
     ZLOPEN(ctx_->storage, ctx_->platform, make_name8("WDB"));
     ASSERT_EQ(ctx_->storage.status, kStatusNewDatabase);
@@ -97,7 +90,6 @@ class WhereTest : public ::testing::Test {
   void TearDown() override {
     ZLCLOS(ctx_->storage, ctx_->platform);
     ctx_.reset();
-    fs::remove_all(folder_);
   }
 
   void add_relation(const char* name) {
@@ -165,7 +157,7 @@ class WhereTest : public ::testing::Test {
             table().value_pool.begin() + (from - 1 + count)};
   }
 
-  fs::path folder_;
+  testing_support::ScratchFolder scratch_{"where"};
   StringConsole* console_ = nullptr;
   std::unique_ptr<Context> ctx_;
 };

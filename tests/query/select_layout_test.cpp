@@ -2,8 +2,6 @@
 // positions, widths and headers it lays out, and its messages.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +15,7 @@
 #include "storage/attribute_table.h"
 #include "storage/database_files.h"
 #include "storage/relation_table.h"
+#include "support/scratch_folder.h"
 
 namespace zel {
 namespace {
@@ -38,21 +37,11 @@ const std::vector<AttributeShape> kAttributes = {
 
 class SelectLayoutTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zel_select_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
-
   // Runs SELPAR on COMMAND with the terminal's width; returns the messages.
   std::string lay_out(const std::string& command, Word width = 78) {
     auto console = std::make_unique<StringConsole>(command + "\n");
     StringConsole* out = console.get();
-    ctx_ = std::make_unique<Context>(std::move(console), folder_);
+    ctx_ = std::make_unique<Context>(std::move(console), scratch_.path());
     Context& ctx = *ctx_;
     LXCONS(ctx.lexer);
     LXSET(ctx.lexer, make_word("ECHO"), make_word("OFF"));
@@ -106,7 +95,7 @@ class SelectLayoutTest : public ::testing::Test {
     }
   }
 
-  std::filesystem::path folder_;
+  testing_support::ScratchFolder scratch_{"select"};
   std::unique_ptr<Context> ctx_;
 };
 

@@ -8,8 +8,8 @@
 
 #include "lexer/item_access.h"
 #include "schema/define.h"
-#include "support/schema_session.h"
 #include "services/record_reader.h"
+#include "support/schema_session.h"
 
 namespace zel {
 namespace {

@@ -2,26 +2,19 @@
 // full) is not stored, and the relation entry must not count or chain it.
 #include <gtest/gtest.h>
 
-#include "schema/define.h"
 #include "schema/load.h"
-#include "support/schema_session.h"
 #include "services/record_reader.h"
 #include "storage/database_files.h"
+#include "support/database_from_script.h"
 
 namespace zel {
 namespace {
 
-class LoadIntoAFullFile : public SchemaSession {};
+class LoadIntoAFullFile : public DatabaseFromScript {};
 
 TEST_F(LoadIntoAFullFile, TheRefusedRowLeavesTheRelationEntryAsItWas) {
-  start(
-      "DEFINE SHOP\nOWNER BOSS\nATTRIBUTES\nA INTEGER\nRELATIONS\nR WITH A\nEND\n"
-      "LOAD R\n1\n2\nEND\n");
-  run([&] {
-    LODREC(*ctx);
-    CSC(*ctx);
-  });
-  ASSERT_FALSE(ended);
+  build("DEFINE SHOP\nOWNER BOSS\nATTRIBUTES\nA INTEGER\nRELATIONS\nR WITH A\nEND\n");
+  open("SHOP", "LOAD R\n1\n2\nEND\n");
   run([&] {
     LODREC(*ctx);  // LOAD R
     // The fill record is the last one a RowId can name, and it is full.

@@ -11,24 +11,22 @@
 
 #include "schema/define.h"
 #include "schema/load.h"
-#include "support/schema_session.h"
 #include "services/record_reader.h"
 #include "storage/block_buffer.h"
 #include "storage/database_files.h"
 #include "storage/row_storage.h"
+#include "support/database_from_script.h"
 
 namespace zel {
 namespace {
 
-class ReopenInsideABlock : public SchemaSession {
+class ReopenInsideABlock : public DatabaseFromScript {
  protected:
+  // Database SHOP with relation R of one integer A, open for its owner, who
+  // types REST_OF_INPUT.
   void define_shop(const std::string& rest_of_input) {
-    start("DEFINE SHOP\nOWNER BOSS\nATTRIBUTES\nA INTEGER\nRELATIONS\nR WITH A\nEND\n" +
-          rest_of_input);
-    run([&] {
-      LODREC(*ctx);
-      CSC(*ctx);
-    });
+    build("DEFINE SHOP\nOWNER BOSS\nATTRIBUTES\nA INTEGER\nRELATIONS\nR WITH A\nEND\n");
+    open("SHOP", rest_of_input, "BOSS");
   }
   // What HELP does to the user's database: closed (written back) and opened
   // again from its files.

@@ -8,6 +8,7 @@
 
 #include "context.h"
 #include "storage/record_io.h"
+#include "support/scratch_folder.h"
 
 namespace zel {
 namespace {
@@ -19,12 +20,7 @@ const Name8 kKeyFileName = make_name8("KEYS3");
 class KeyIndex : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("zel_keys_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    ctx_ = std::make_unique<Context>(std::make_unique<StringConsole>(""), folder_);
+    ctx_ = std::make_unique<Context>(std::make_unique<StringConsole>(""), scratch_.path());
     Word ios = 0;
     RIOOPN(ctx_->storage, ctx_->platform, kKeyFileName, kKeyUnit, kWordsPerKeyNode, ios);
     ASSERT_EQ(ios, 0);
@@ -32,10 +28,7 @@ class KeyIndex : public ::testing::Test {
     RIOOUT(ctx_->storage, kKeyUnit, 1, header, kWordsPerKeyNode, ios);
     ASSERT_EQ(ios, 0);
   }
-  void TearDown() override {
-    ctx_.reset();
-    fs::remove_all(folder_);
-  }
+  void TearDown() override { ctx_.reset(); }
 
   std::vector<Word> node_on_disk(Word record) {
     std::vector<Word> words(kWordsPerKeyNode, -1);
@@ -51,7 +44,7 @@ class KeyIndex : public ::testing::Test {
     ASSERT_EQ(ios, 0);
   }
   std::uintmax_t file_records() {
-    return fs::file_size(folder_ / "KEYS3") / (kWordsPerKeyNode * 4);
+    return fs::file_size(scratch_.path() / "KEYS3") / (kWordsPerKeyNode * 4);
   }
   // The cache slot (1..20) of the entry index KQ.
   static int slot_of(Word kq) { return (kq - 1) / kEntriesPerNode + 1; }
@@ -65,7 +58,7 @@ class KeyIndex : public ::testing::Test {
     }
   }
 
-  fs::path folder_;
+  testing_support::ScratchFolder scratch_{"keys"};
   std::unique_ptr<Context> ctx_;
 };
 

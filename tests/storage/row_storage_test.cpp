@@ -12,6 +12,7 @@
 #include "storage/database_files.h"
 #include "storage/key_index.h"
 #include "storage/record_io.h"
+#include "support/scratch_folder.h"
 
 namespace zel {
 namespace {
@@ -20,22 +21,7 @@ namespace fs = std::filesystem;
 
 const Name8 kDataFileName = make_name8("ROWS2");
 
-// A scratch folder removed at the end of the test.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    path_ = fs::temp_directory_path() /
-            ("zel_rows_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~ScratchFolder() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using testing_support::ScratchFolder;
 
 // A context whose DataFile is connected as a freshly opened database leaves
 // it: record 1 written, held by slot 1, rows appended from word 20.

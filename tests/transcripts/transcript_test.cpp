@@ -4,7 +4,6 @@
 // NAME.file.* (bytes) and NAME.words (chosen words of direct-access files).
 // README.md in this folder describes the format.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "session/main_routine.h"
+#include "support/scratch_folder.h"
 
 namespace zel {
 namespace {
@@ -50,25 +50,10 @@ bool regenerating() {
   return flag != nullptr && std::string(flag) == "1";
 }
 
-// A fresh folder under the system's temporary folder; removed when the test
-// passed, kept (and named in the failure) when it did not.
-class ScratchFolder {
- public:
-  explicit ScratchFolder(const std::string& label) {
-    std::string pattern = (fs::temp_directory_path() / ("zel-" + label + "-XXXXXX")).string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    if (!path_.empty() && !::testing::Test::HasFailure()) fs::remove_all(path_, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+// Scratch folders of transcripts are kept (and named in the failure) when
+// the test did not pass.
+using testing_support::ScratchFolder;
+constexpr ScratchFolder::OnFailure kKeepOnFailure = ScratchFolder::OnFailure::Keep;
 
 std::vector<std::string> split_lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -240,7 +225,7 @@ class Transcript : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Transcript, PrintsAndWritesWhatIsExpected) {
   const std::string name = GetParam();
-  ScratchFolder scratch(name);
+  ScratchFolder scratch(name, kKeepOnFailure);
   ASSERT_FALSE(scratch.path().empty()) << "cannot make a scratch folder";
   for (const auto& [file, source] : companion_files(name, "in")) {
     fs::copy_file(source, scratch.path() / file);
@@ -286,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(Scripts, Transcript, ::testing::ValuesIn(transcript_nam
 // The real program: a script on standard input with ZEL_NOW set prints what
 // the in-process session prints, and writes its files in the current folder.
 TEST(Program, RunsAScriptFromStandardInputLikeTheTranscriptSession) {
-  ScratchFolder scratch("program");
+  ScratchFolder scratch("program", kKeepOnFailure);
   ASSERT_FALSE(scratch.path().empty());
   const std::string script = "TITLE \"HELLO\"\nOUTPUT REPORT\nTITLE \"FILED\"\nEXIT\n";
   write_file(scratch.path() / "script.zel", script);
@@ -297,7 +282,7 @@ TEST(Program, RunsAScriptFromStandardInputLikeTheTranscriptSession) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 
-  ScratchFolder in_process("program-in-process");
+  ScratchFolder in_process("program-in-process", kKeepOnFailure);
   const std::string expected = run_session_from_string(script, in_process.path(), kTranscriptTime);
   EXPECT_EQ(first_difference(expected, read_file(scratch.path() / "stdout.txt")), "");
   EXPECT_EQ(read_file(scratch.path() / "stderr.txt"), "");
