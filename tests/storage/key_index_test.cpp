@@ -87,7 +87,7 @@ TEST_F(KeyIndex, BtinitCreatesAnEmptyLeafAtTheNextNodeRecord) {
   Word second = 0;
   BTINIT(ctx_->storage, second);
   EXPECT_EQ(second, 3);
-  write_changed_key_nodes(ctx_->storage);
+  EXPECT_EQ(write_changed_key_nodes(ctx_->storage).code(), 0);
   EXPECT_EQ(ctx_->storage.status, 0);
   for (Word record : {2, 3}) {
     const std::vector<Word> node = node_on_disk(record);
@@ -197,9 +197,7 @@ TEST_F(KeyIndex, AVictimThatCannotBeWrittenStaysCachedWhileAnUnchangedSlotWillDo
   EXPECT_EQ(ctx_->storage.key_cache.node[0], 2);
   EXPECT_EQ(ctx_->storage.key_cache.changed[0], 1);
   // It reaches the file with the next write-back.
-  ctx_->storage.status = 0;
-  write_changed_key_nodes(ctx_->storage);
-  EXPECT_EQ(ctx_->storage.status, 0);
+  EXPECT_EQ(write_changed_key_nodes(ctx_->storage).code(), 0);
   EXPECT_EQ(node_on_disk(2)[0], 99);
 }
 
@@ -219,7 +217,7 @@ TEST_F(KeyIndex, RecordsThatAreNoNodesAndUnreadableNodesNeverReachTheFile) {
     BTPUT(ctx_->storage, bad);
     EXPECT_EQ(ctx_->storage.status, 1004) << bad;
   }
-  write_changed_key_nodes(ctx_->storage);
+  EXPECT_EQ(write_changed_key_nodes(ctx_->storage).code(), 0);
   EXPECT_EQ(file_records(), records);
   EXPECT_EQ(node_on_disk(1)[0], 0);
 
