@@ -176,7 +176,7 @@ StorageResult open_catalog_file(StorageState& storage, const Platform& platform,
   RelationTableState& relations = storage.relation_table;
   Word ios = 0;
   // A file that cannot be connected fails the read below as well, and so
-  // ends as a new database (15) or a refused one, never with 2100 + IOS.
+  // ends as a new database (15), never with 2100 + IOS.
   RIOOPN(storage, platform, fname, kCatalogUnit, kWordsPerRecord, ios);
   std::span<Word> page(relations.page);
   RIOIN(storage, kCatalogUnit, 1, page, kWordsPerRecord, ios);

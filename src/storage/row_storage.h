@@ -64,10 +64,11 @@ void ADDDAT(StorageState& storage, int slot, Word& id, std::span<const Word> dat
 // index of its first data word, L = its length. Deleted rows are passed
 // over; each one passed sets ScanState::current_row_id to its link. When
 // nothing live is left ID is negative and KQ, L describe a deleted row that
-// must not be used; so it is when a record cannot be read (status
-// 2200 + s). A live row whose link leads backwards or beyond the file is
-// returned as the last one. An ID that names no row (beyond the fill record, or not
-// a RowId at all) gives ID = 0, L = 0 without reading. KQ always lies in the
+// must not be used; so it is when a record cannot be had (StorageStatus
+// 2200 + s, or 1001 when no slot can hold it). A live row whose link leads
+// backwards or beyond the file is returned as the last one. An ID that names
+// no row (beyond the fill record, or not a RowId at all) gives ID = 0, L = 0
+// without reading and leaves StorageStatus untouched. KQ always lies in the
 // BlockBuffer and KQ .. KQ+L-1 inside the slot's record.
 void GETDAT(StorageState& storage, int slot, Word& id, Word& kq, Word& length);
 // PUTDAT: overwrites the L data words of row ID in place and marks its slot
