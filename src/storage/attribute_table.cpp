@@ -66,29 +66,36 @@ void current_to_entry(StorageState& storage, Word index) {
   entry_word(table, index, kKey) = current.key;
 }
 
+// The steps of ATTPAG.
+StorageResult attribute_page(StorageState& storage, Word& slot) {
+  return load_catalog_page(storage, attribute_buffer(storage), slot);
+}
+
 // Follows the page link of the current page; false at the end of the table
-// (or on a link that does not lead forward, in a damaged file).
-bool follow_page_link(StorageState& storage, Word& index) {
+// (or on a link that does not lead forward, in a damaged file). A failure of
+// the paging is noted in OUTCOME.
+bool follow_page_link(StorageState& storage, Word& index, StorageResult& outcome) {
   const Word link = storage.attribute_table.page[0];
   const Word current_page = storage.catalog_file.attribute_page;
   if (link <= 0) return false;
   const Word next_page = (link - 1) / kAttributesPerPage + 1;
   if (next_page <= current_page || next_page > storage.catalog_file.record_count + 1) return false;
   index = link;
-  ATTPAG(storage, index);
+  outcome.note(attribute_page(storage, index));
   return storage.catalog_file.attribute_page == next_page;
 }
 
 enum class Verdict { kSkip, kTake, kEnd };
 
 // Walks the table from INDEX of the current page; the first entry that
-// VERDICT takes is returned (0: the table or the search ended).
+// VERDICT takes is returned (0: the table or the search ended). Failures of
+// the pages it reads are noted in OUTCOME.
 template <typename Judge>
-Word walk_attributes(StorageState& storage, Word index, Judge verdict) {
+Word walk_attributes(StorageState& storage, Word index, StorageResult& outcome, Judge verdict) {
   if (storage.catalog_file.attribute_page == 0 || index < 1) return 0;
   while (true) {
     if (index > kAttributesPerPage) {
-      if (!follow_page_link(storage, index)) return 0;
+      if (!follow_page_link(storage, index, outcome)) return 0;
       continue;
     }
     switch (verdict(index)) {
@@ -103,24 +110,28 @@ Word walk_attributes(StorageState& storage, Word index, Judge verdict) {
   }
 }
 
-Word first_slot_index(StorageState& storage) {
+// The index of the table's first slot, its page made current; a failure of
+// the paging is noted in OUTCOME.
+Word first_slot_index(StorageState& storage, StorageResult& outcome) {
   Word index = kFirstAttributeSlot;
-  ATTPAG(storage, index);
+  outcome.note(attribute_page(storage, index));
   return index;
 }
 
 }  // namespace
 
 void ATTPAG(StorageState& storage, Word& slot) {
-  load_catalog_page(storage, attribute_buffer(storage), slot);
+  attribute_page(storage, slot).report_to(storage.status);
 }
 
 int LOCATT(StorageState& storage, const Name8& aname, const Name8& rname) {
   AttributeTableState& table = storage.attribute_table;
+  StorageResult outcome;
   Word found = 0;
   if (rname != kBlankName) {
     table.search_relation = rname;
-    found = walk_attributes(storage, first_slot_index(storage), [&](Word index) {
+    const Word first = first_slot_index(storage, outcome);
+    found = walk_attributes(storage, first, outcome, [&](Word index) {
       if (entry_word(table, index, kLink) < 0 || entry_name(table, index, kRelation) != rname) {
         return Verdict::kSkip;
       }
@@ -129,11 +140,13 @@ int LOCATT(StorageState& storage, const Name8& aname, const Name8& rname) {
     });
   } else if (aname != kBlankName) {
     table.search_relation = kBlankName;
-    found = walk_attributes(storage, first_slot_index(storage), [&](Word index) {
+    const Word first = first_slot_index(storage, outcome);
+    found = walk_attributes(storage, first, outcome, [&](Word index) {
       if (entry_word(table, index, kLink) < 0) return Verdict::kSkip;
       return entry_name(table, index, kName) == aname ? Verdict::kTake : Verdict::kSkip;
     });
   }
+  outcome.report_to(storage.status);
   table.last_returned = 0;
   if (found == 0) {
     table.search_attribute = kZeroName;
@@ -148,12 +161,13 @@ int LOCATT(StorageState& storage, const Name8& aname, const Name8& rname) {
 
 void ATTGET(StorageState& storage, Word& status) {
   AttributeTableState& table = storage.attribute_table;
+  StorageResult outcome;
   Word found = 0;
   if (table.cursor != 0) {
     const Name8 wanted = table.search_attribute;
     const Name8 relation = table.search_relation;
     if (relation == kBlankName) {
-      found = walk_attributes(storage, table.cursor, [&](Word index) {
+      found = walk_attributes(storage, table.cursor, outcome, [&](Word index) {
         if (entry_word(table, index, kLink) < 0) return Verdict::kSkip;
         return entry_name(table, index, kName) == wanted ? Verdict::kTake : Verdict::kSkip;
       });
@@ -161,13 +175,14 @@ void ATTGET(StorageState& storage, Word& status) {
       // Deleted entries are not skipped here: they belong only to removed
       // relations, whose runs lie before those of any later relation of
       // the same name.
-      found = walk_attributes(storage, table.cursor, [&](Word index) {
+      found = walk_attributes(storage, table.cursor, outcome, [&](Word index) {
         if (entry_name(table, index, kRelation) != relation) return Verdict::kEnd;
         return wanted == kBlankName || entry_name(table, index, kName) == wanted ? Verdict::kTake
                                                                                  : Verdict::kSkip;
       });
     }
   }
+  outcome.report_to(storage.status);
   if (found == 0) {
     status = 1;
     table.cursor = 0;
@@ -196,14 +211,17 @@ void ATTADD(StorageState& storage) {
   AttributeTableState& table = storage.attribute_table;
   const Word slot = table.next_free_slot;
   Word index = slot;
-  ATTPAG(storage, index);
+  StorageResult outcome = attribute_page(storage, index);
   table.next_free_slot = slot + 1;
   if (index == kAttributesPerPage) {
     table.next_free_slot = storage.catalog_file.record_count * kAttributesPerPage + 1;
   }
   table.cursor = 0;
   table.last_returned = 0;
-  if (!valid_index(index)) return;
+  if (!valid_index(index)) {
+    outcome.report_to(storage.status);
+    return;
+  }
   entry_word(table, index, kLink) = table.next_free_slot;
   current_to_entry(storage, index);
   table.page_changed = 1;
@@ -211,14 +229,15 @@ void ATTADD(StorageState& storage) {
   if (index >= kAttributesPerPage) {
     table.page[0] = table.next_free_slot;
     Word next_slot = table.next_free_slot;
-    ATTPAG(storage, next_slot);
+    outcome.note(attribute_page(storage, next_slot));
   }
+  outcome.report_to(storage.status);
 }
 
 void ATTNEW(StorageState& storage, const Name8&, Word n) {
   AttributeTableState& table = storage.attribute_table;
   Word index = table.next_free_slot;
-  ATTPAG(storage, index);
+  attribute_page(storage, index).report_to(storage.status);
   if (index + n > kAttributesPerPage) {
     table.next_free_slot = storage.catalog_file.record_count * kAttributesPerPage + 1;
     table.page[0] = table.next_free_slot;

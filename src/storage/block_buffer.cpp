@@ -59,18 +59,12 @@ void shift_blocks_behind(BlockDirectory& dir, int ib, Word old_start, Word delta
 
 }  // namespace
 
-void BLKDEF(StorageState& storage, int ib, Word len, Word num) {
+StorageResult define_block(StorageState& storage, int ib, Word len, Word num) {
   BlockDirectory& dir = storage.block_directory;
-  if (!valid_block_number(ib)) {
-    storage.status = kPoolFull;
-    return;
-  }
+  if (!valid_block_number(ib)) return StorageResult::fault(kPoolFull);
   if (is_defined(dir, ib)) BLKCLR(storage, ib);
   const std::int64_t size = requested_size(len, num);
-  if (size < 0 || !fits(dir, size)) {
-    storage.status = kPoolFull;
-    return;
-  }
+  if (size < 0 || !fits(dir, size)) return StorageResult::fault(kPoolFull);
   const Word words = static_cast<Word>(size);
   ZEROIT(pool_word(storage.block_buffer, dir.next_free), words);
   dir.start[ib - 1] = dir.next_free;
@@ -79,22 +73,17 @@ void BLKDEF(StorageState& storage, int ib, Word len, Word num) {
   dir.defined_order[ib - 1] = dir.next_order++;
   dir.next_free += words;
   dir.highest = std::max<Word>(dir.highest, ib);
+  return StorageResult::success();
 }
 
-void BLKCHG(StorageState& storage, int ib, Word len, Word num) {
+StorageResult change_block(StorageState& storage, int ib, Word len, Word num) {
   BlockDirectory& dir = storage.block_directory;
-  if (!is_defined(dir, ib)) {
-    BLKDEF(storage, ib, len, num);
-    return;
-  }
+  if (!is_defined(dir, ib)) return define_block(storage, ib, len, num);
   const Word old_size = block_size(storage, ib);
   const std::int64_t new_size = requested_size(len, num);
-  if (new_size == old_size) return;
+  if (new_size == old_size) return StorageResult::success();
   const std::int64_t delta64 = new_size - old_size;
-  if (new_size < 0 || !fits(dir, delta64)) {
-    storage.status = kPoolFull;
-    return;
-  }
+  if (new_size < 0 || !fits(dir, delta64)) return StorageResult::fault(kPoolFull);
   const Word delta = static_cast<Word>(delta64);
   const Word start = dir.start[ib - 1];
   move_tail(storage.block_buffer, dir, start + old_size, start + static_cast<Word>(new_size));
@@ -103,6 +92,15 @@ void BLKCHG(StorageState& storage, int ib, Word len, Word num) {
   dir.element_count[ib - 1] = num;
   shift_blocks_behind(dir, ib, start, delta);
   dir.next_free += delta;
+  return StorageResult::success();
+}
+
+void BLKDEF(StorageState& storage, int ib, Word len, Word num) {
+  define_block(storage, ib, len, num).report_to(storage.status);
+}
+
+void BLKCHG(StorageState& storage, int ib, Word len, Word num) {
+  change_block(storage, ib, len, num).report_to(storage.status);
 }
 
 void BLKCLR(StorageState& storage, int ib) {
@@ -128,13 +126,14 @@ Word BLKLOC(StorageState& storage, int ib) {
 
 void BLKCLN(StorageState& storage) {
   DataFileState& data = storage.data_file;
+  StorageResult outcome;
   for (int slot = 1; slot <= 3; ++slot) {
     const std::span<Word> record = block_words(storage, slot);
     if (data.slot_changed[slot - 1] != 0 && data.slot_record[slot - 1] > 0 &&
         record.size() >= static_cast<std::size_t>(kWordsPerRecord)) {
       Word ios = 0;
       RIOOUT(storage, data.unit, data.slot_record[slot - 1], record, kWordsPerRecord, ios);
-      if (ios != 0) storage.status = kDataIoBase + ios;
+      outcome.note(StorageResult::from_io(kDataIoBase, ios));
     }
     data.slot_changed[slot - 1] = 0;
     data.slot_record[slot - 1] = 0;
@@ -148,6 +147,7 @@ void BLKCLN(StorageState& storage) {
   dir.next_free = 1;
   dir.highest = 0;
   storage.block_buffer.words.fill(0);
+  outcome.report_to(storage.status);
 }
 
 void BLKMOV(Word* to, const Word* from, Word n) {

@@ -18,8 +18,10 @@
 //
 // Failures go to StorageStatus (StorageState::status), which a successful
 // call leaves untouched: 1001 the pool cannot hold the request (nothing
-// changes), 1002 BLKLOC of an undefined block. A block number outside 1..20
-// or a negative size is treated like a request the pool cannot hold.
+// changes), 1002 BLKLOC of an undefined block, 2200 + s BLKCLN could not
+// write a DataFile slot. A block number outside 1..20 or a negative size is
+// treated like a request the pool cannot hold. Inside the storage engine,
+// define_block and change_block return the result instead (storage_result.h).
 #pragma once
 
 #include <array>
@@ -27,6 +29,7 @@
 #include <span>
 
 #include "ground/packed_text.h"
+#include "storage/storage_result.h"
 
 namespace zel {
 
@@ -57,22 +60,30 @@ namespace zel {
 struct StorageState;
 
 // BLKDEF: block IB = NUM elements of LEN words, zeroed; a defined block IB is
-// released first. Pool full: StorageStatus 1001 and block IB stays undefined
-// (even when it was defined before the call).
+// released first. Reads and changes the BlockDirectory and the BlockBuffer.
+// Pool full: StorageStatus 1001 and block IB stays undefined (even when it
+// was defined before the call); success leaves StorageStatus untouched.
 void BLKDEF(StorageState& storage, int ib, Word len, Word num);
 // BLKCHG: resizes block IB to LEN x NUM words keeping its first
 // min(old, new) words, zeroing any new words and moving the blocks behind
-// it; defines it when undefined. The same size changes nothing at all (the
-// directory keeps the old LEN and NUM). Pool full: 1001, nothing changes.
+// it; defines it (as BLKDEF) when undefined. The same size changes nothing
+// at all (the directory keeps the old LEN and NUM). Pool full: StorageStatus
+// 1001, nothing changes; success leaves StorageStatus untouched.
 void BLKCHG(StorageState& storage, int ib, Word len, Word num);
+// BLKDEF and BLKCHG without the status word: the result is success or 1001.
+StorageResult define_block(StorageState& storage, int ib, Word len, Word num);
+StorageResult change_block(StorageState& storage, int ib, Word len, Word num);
 // BLKCLR: releases block IB, zeroing it and moving the blocks behind it
-// down; nothing when it is not defined.
+// down; nothing when it is not defined. Sets no status.
 void BLKCLR(StorageState& storage, int ib);
 // BLKLOC: start index (1-based) of block IB; 0 and StorageStatus 1002 when
-// it is not defined.
+// it is not defined (a defined block leaves StorageStatus untouched).
+// block_words asks the same without the status word.
 Word BLKLOC(StorageState& storage, int ib);
-// BLKCLN: writes every changed DataFile slot back to its record (failure:
-// 2200 + IOS), leaves all three slots empty and empties the whole pool.
+// BLKCLN: writes every changed DataFile slot back to its record, leaves all
+// three slots empty and unchanged, and empties the whole pool. A slot whose
+// write fails is still emptied; StorageStatus = 2200 + IOS of the last write
+// that failed, untouched when all succeed.
 void BLKCLN(StorageState& storage);
 // BLKMOV: N >= 0 copies TO(I) = FROM(I) for I = 1..N ascending; N < 0 copies
 // I = -N down to 1, for a move to a higher place within one array.

@@ -32,6 +32,7 @@
 #include <array>
 
 #include "storage/database_files.h"
+#include "storage/storage_result.h"
 
 namespace zel {
 
@@ -100,8 +101,10 @@ struct CatalogPageBuffer {
 // The slot paging shared by RELPAG and ATTPAG: makes the page holding SLOT
 // the buffer's page (writing a changed page back first, creating a page
 // beyond the end of the file) and turns SLOT into its index in the page.
-// Failures set StorageStatus 2100 + IOS; a page of the file that cannot be
-// read is neither held nor overwritten: the buffer reads as an empty page.
-void load_catalog_page(StorageState& storage, CatalogPageBuffer buffer, Word& slot);
+// The result is 2100 + IOS of the last transfer that failed (the write-back,
+// the read or the creating write); StorageStatus is left alone. A page of
+// the file that cannot be read is neither held nor overwritten: the buffer
+// reads as an empty page.
+StorageResult load_catalog_page(StorageState& storage, CatalogPageBuffer buffer, Word& slot);
 
 }  // namespace zel

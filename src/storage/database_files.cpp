@@ -7,6 +7,7 @@
 #include "storage/block_buffer.h"
 #include "storage/key_index.h"
 #include "storage/record_io.h"
+#include "storage/storage_result.h"
 #include "storage/storage_state.h"
 
 namespace zel {
@@ -68,25 +69,12 @@ bool stamp_matches(const DatabaseState& db, std::span<const Word> record) {
          pair_at(record, kHeaderTime) == db.time;
 }
 
-void set_io_failure(StorageState& storage, Word base, Word ios) {
-  if (ios != 0) storage.status = base + ios;
-}
-
-// The 1024 words of block SLOT (1..3), or an empty span when the block is not
-// defined as at least one record.
+// The first 1024 words of block SLOT (1..3), or an empty span when the
+// block is not defined as at least one record.
 std::span<Word> slot_block(StorageState& storage, int slot) {
-  const Word saved_status = storage.status;
-  const Word start = BLKLOC(storage, slot);
-  storage.status = saved_status;
-  const BlockDirectory& directory = storage.block_directory;
-  const auto index = static_cast<std::size_t>(slot - 1);
-  const long long size =
-      static_cast<long long>(directory.element_length[index]) * directory.element_count[index];
-  if (start < 1 || size < kWordsPerRecord || start - 1 + kWordsPerRecord > kBlockBufferWords) {
-    return {};
-  }
-  return std::span<Word>(storage.block_buffer.words)
-      .subspan(static_cast<std::size_t>(start - 1), kWordsPerRecord);
+  const std::span<Word> block = block_words(storage, slot);
+  if (block.size() < static_cast<std::size_t>(kWordsPerRecord)) return {};
+  return block.first(kWordsPerRecord);
 }
 
 // A read of record 1 failed. On an empty file (one just created) or a file
@@ -102,13 +90,16 @@ Word unreadable_header_status(Word ios, Word refused_code, Word io_base) {
   return ios == kIosEndOfFile ? refused_code : io_base + ios;
 }
 
-void refuse_open(StorageState& storage, Word status) {
-  storage.status = status;
+// A file the open does not accept: the database is not open, and STATUS is
+// the result of the file's open step.
+StorageResult refuse_open(StorageState& storage, Word status) {
   storage.db.open = 0;
+  return StorageResult::fault(status);
 }
 
-bool open_may_go_on(const StorageState& storage) {
-  return storage.status == 0 || storage.status == kStatusNewDatabase;
+// ZLOPEN goes on to the next file after a file that opened or was created.
+bool open_may_go_on(StorageResult step) {
+  return step.ok() || step.code() == kStatusNewDatabase;
 }
 
 void rebuild_data_header(const StorageState& storage, std::span<Word> record) {
@@ -118,10 +109,10 @@ void rebuild_data_header(const StorageState& storage, std::span<Word> record) {
   word_at(record, kHeaderWord13) = storage.data_file.next_free_word;
 }
 
-void write_data_record(StorageState& storage, Word rec, std::span<const Word> record) {
+StorageResult write_data_record(StorageState& storage, Word rec, std::span<const Word> record) {
   Word ios = 0;
   RIOOUT(storage, kDataUnit, rec, record, kWordsPerRecord, ios);
-  set_io_failure(storage, kStatusDataIo, ios);
+  return StorageResult::from_io(kStatusDataIo, ios);
 }
 
 // Values that no file written by the system holds and that later routines
@@ -175,99 +166,43 @@ void reset_storage(StorageState& storage) {
   storage.key_cursor = 0;
 }
 
-void ZLOPEN(StorageState& storage, const Platform& platform, const Name8& dbname) {
-  storage.status = 0;
-  if (storage.db.open != 0) {
-    ZLCLOS(storage, platform);
-    // The previous database could not be written back: say so rather than
-    // let the open below report success over it.
-    if (storage.status != 0) return;
-  }
-  reset_storage(storage);
-  storage.db.name = dbname;
-  ZLDATE(platform.now(), storage.db.date);
-  ZLTIME(platform.now(), storage.db.time);
-  DatabaseFileSet& files = storage.file_set;
-  files.created_by_open = {};
-  for (int k = 1; k <= 3; ++k)
-    files.names[static_cast<std::size_t>(k - 1)] = database_file_name(dbname, k);
+namespace {
 
-  using OpenStep = void (*)(StorageState&, const Platform&, const Name8&);
-  constexpr OpenStep kSteps[] = {F1OPN, F2OPN, F3OPN};
-  constexpr int kUnits[] = {kCatalogUnit, kDataUnit, kKeyUnit};
-  for (std::size_t file = 0; file < 3; ++file) {
-    kSteps[file](storage, platform, files.names[file]);
-    files.created_by_open[file] = storage.direct_units.find(kUnits[file])->created;
-    if (!open_may_go_on(storage)) {
-      // Whatever F1OPN concluded, a refused set is not open: a later close
-      // must not stamp files that do not belong together.
-      storage.db.open = 0;
-      storage.db.changed = 0;
-      return;
-    }
-  }
-}
-
-void ZLCLOS(StorageState& storage, const Platform& platform) {
-  DROPF(storage, platform, kReloadScratchFile);
-  storage.status = 0;
-  if (storage.db.open == 0) return;
-  storage.db.open = 0;
-  if (storage.db.changed != 0) {
-    ZLDATE(platform.now(), storage.db.date);
-    ZLTIME(platform.now(), storage.db.time);
-    F1CLO(storage);
-    F2CLO(storage);
-    F3CLO(storage);
-    storage.db.open = 0;
-    storage.db.changed = 0;
-  }
-  for (int unit : {kCatalogUnit, kDataUnit, kKeyUnit}) RIOCLS(storage, unit);
-}
-
-void drop_files_created_by_open(StorageState& storage, const Platform& platform) {
-  DatabaseFileSet& files = storage.file_set;
-  for (std::size_t file = 0; file < 3; ++file) {
-    if (files.created_by_open[file]) DROPF(storage, platform, files.names[file]);
-    files.created_by_open[file] = false;
-  }
-}
-
-void F1OPN(StorageState& storage, const Platform& platform, const Name8& fname) {
+// The steps of F1OPN. The result is StorageStatus as F1OPN leaves it: 0
+// (open), 15 (a new database), or the code that refuses the file.
+StorageResult open_catalog_file(StorageState& storage, const Platform& platform,
+                                const Name8& fname) {
   CatalogFileState& catalog = storage.catalog_file;
   RelationTableState& relations = storage.relation_table;
   Word ios = 0;
+  // A file that cannot be connected fails the read below as well, and so
+  // ends as a new database (15), never with 2100 + IOS.
   RIOOPN(storage, platform, fname, kCatalogUnit, kWordsPerRecord, ios);
-  set_io_failure(storage, kStatusCatalogIo, ios);
   std::span<Word> page(relations.page);
   RIOIN(storage, kCatalogUnit, 1, page, kWordsPerRecord, ios);
   catalog.relation_page = 0;
   catalog.attribute_page = 0;
   if (ios != 0 && !header_read_means_new_file(storage, kCatalogUnit)) {
-    refuse_open(storage, unreadable_header_status(ios, kStatusNotADatabase, kStatusCatalogIo));
-    return;
+    return refuse_open(storage,
+                       unreadable_header_status(ios, kStatusNotADatabase, kStatusCatalogIo));
   }
   if (ios != 0) {
+    // The zero record 1 marks the file as created; its header is written
+    // by F1CLO, so a failure here is not reported over the 15.
     std::fill(page.begin(), page.end(), 0);
     RIOOUT(storage, kCatalogUnit, 1, page, kWordsPerRecord, ios);
     catalog.record_count = 1;
     relations.next_free_slot = kFirstRelationSlot;
     storage.attribute_table.next_free_slot = kFirstAttributeSlot;
-    refuse_open(storage, kStatusNewDatabase);
-    return;
+    return refuse_open(storage, kStatusNewDatabase);
   }
-  if (name_at(page, kHeaderMagic) != kMagicWord) {
-    refuse_open(storage, kStatusNotADatabase);
-    return;
-  }
+  if (name_at(page, kHeaderMagic) != kMagicWord) return refuse_open(storage, kStatusNotADatabase);
   if (name_at(page, kHeaderName) != storage.db.name) {
-    refuse_open(storage, kStatusNameMismatch);
-    return;
+    return refuse_open(storage, kStatusNameMismatch);
   }
   if (!catalog_counters_valid(word_at(page, kHeaderWord11), word_at(page, kHeaderWord12),
                               word_at(page, kHeaderWord13))) {
-    refuse_open(storage, kStatusNotADatabase);
-    return;
+    return refuse_open(storage, kStatusNotADatabase);
   }
   storage.db.owner = name_at(page, kHeaderOwner);
   storage.db.date = pair_at(page, kHeaderDate);
@@ -276,42 +211,41 @@ void F1OPN(StorageState& storage, const Platform& platform, const Name8& fname) 
   relations.next_free_slot = word_at(page, kHeaderWord12);
   storage.attribute_table.next_free_slot = word_at(page, kHeaderWord13);
   storage.db.open = 1;
-  storage.status = 0;
+  return StorageResult::success();
 }
 
-void F2OPN(StorageState& storage, const Platform& platform, const Name8& fname) {
+// The steps of F2OPN: success, or the last failure (2200 + IOS, 12).
+StorageResult open_data_file(StorageState& storage, const Platform& platform, const Name8& fname) {
   DataFileState& data = storage.data_file;
   Word ios = 0;
   RIOOPN(storage, platform, fname, kDataUnit, kWordsPerRecord, ios);
-  set_io_failure(storage, kStatusDataIo, ios);
+  StorageResult outcome = StorageResult::from_io(kStatusDataIo, ios);
 
   // Record 1 goes into block 1, which slot 1 then holds; should the pool
-  // have no room for it, a local record serves and slot 1 stays empty.
-  const Word saved_status = storage.status;
-  BLKDEF(storage, 1, kWordsPerRecord, 1);
-  storage.status = saved_status;
+  // have no room for it, a local record serves and slot 1 stays empty. The
+  // pool's shortage is no fault of the file and is not reported.
   std::array<Word, kWordsPerRecord> local_record{};
-  std::span<Word> record = slot_block(storage, 1);
+  std::span<Word> record;
+  if (define_block(storage, 1, kWordsPerRecord, 1).ok()) record = slot_block(storage, 1);
   const bool in_block = !record.empty();
   if (!in_block) record = local_record;
 
   RIOIN(storage, kDataUnit, 1, record, kWordsPerRecord, ios);
   if (ios != 0 && !header_read_means_new_file(storage, kDataUnit)) {
-    refuse_open(storage, unreadable_header_status(ios, kStatusIncompatibleFiles, kStatusDataIo));
-    return;
+    return refuse_open(storage,
+                       unreadable_header_status(ios, kStatusIncompatibleFiles, kStatusDataIo));
   }
   if (ios != 0) {
     data.fill_record = 1;
     data.next_free_word = kFirstRowWord;
     std::fill(record.begin(), record.end(), 0);
     rebuild_data_header(storage, record);
-    write_data_record(storage, 1, record);
+    outcome.note(write_data_record(storage, 1, record));
   } else {
     if (!stamp_matches(storage.db, record) ||
         !data_counters_valid(word_at(record, kHeaderWord11), word_at(record, kHeaderWord12),
                              word_at(record, kHeaderWord13))) {
-      refuse_open(storage, kStatusIncompatibleFiles);
-      return;
+      return refuse_open(storage, kStatusIncompatibleFiles);
     }
     data.record_length = word_at(record, kHeaderWord11);
     data.fill_record = word_at(record, kHeaderWord12);
@@ -319,21 +253,23 @@ void F2OPN(StorageState& storage, const Platform& platform, const Name8& fname) 
   }
   data.slot_record = {in_block ? 1 : 0, 0, 0};
   data.slot_changed = {0, 0, 0};
+  return outcome;
 }
 
-void F3OPN(StorageState& storage, const Platform& platform, const Name8& fname) {
+// The steps of F3OPN: success, or the last failure (2300 + IOS, 12).
+StorageResult open_key_file(StorageState& storage, const Platform& platform, const Name8& fname) {
   KeyFileState& keys = storage.key_file;
   Word ios = 0;
   RIOOPN(storage, platform, fname, kKeyUnit, kWordsPerKeyNode, ios);
-  set_io_failure(storage, kStatusKeyIo, ios);
+  StorageResult outcome = StorageResult::from_io(kStatusKeyIo, ios);
   // The node cache is emptied below, so record 1 is read into a node of its
   // own rather than into the cache.
   std::array<Word, kWordsPerKeyNode> node_words{};
   const std::span<Word> node(node_words);
   RIOIN(storage, kKeyUnit, 1, node, kWordsPerKeyNode, ios);
   if (ios != 0 && !header_read_means_new_file(storage, kKeyUnit)) {
-    refuse_open(storage, unreadable_header_status(ios, kStatusIncompatibleFiles, kStatusKeyIo));
-    return;
+    return refuse_open(storage,
+                       unreadable_header_status(ios, kStatusIncompatibleFiles, kStatusKeyIo));
   }
   if (ios != 0) {
     keys.next_node = 2;
@@ -346,14 +282,13 @@ void F3OPN(StorageState& storage, const Platform& platform, const Name8& fname) 
     word_at(node, kHeaderWord13) = keys.list_node;
     word_at(node, kHeaderWord14) = keys.list_words_used;
     RIOOUT(storage, kKeyUnit, 1, node, kWordsPerKeyNode, ios);
-    set_io_failure(storage, kStatusKeyIo, ios);
+    outcome.note(StorageResult::from_io(kStatusKeyIo, ios));
     storage.key_cursor = 0;
   } else {
     if (!stamp_matches(storage.db, node) ||
         !key_counters_valid(word_at(node, kHeaderWord11), word_at(node, kHeaderWord12),
                             word_at(node, kHeaderWord13), word_at(node, kHeaderWord14))) {
-      refuse_open(storage, kStatusIncompatibleFiles);
-      return;
+      return refuse_open(storage, kStatusIncompatibleFiles);
     }
     keys.node_length = word_at(node, kHeaderWord11);
     keys.next_node = word_at(node, kHeaderWord12);
@@ -361,20 +296,23 @@ void F3OPN(StorageState& storage, const Platform& platform, const Name8& fname) 
     keys.list_words_used = word_at(node, kHeaderWord14);
   }
   storage.key_cache = KeyNodeCache{};
+  return outcome;
 }
 
-void F1CLO(StorageState& storage) {
+// The steps of F1CLO: success, or the last write that failed (2100 + IOS).
+StorageResult close_catalog_file(StorageState& storage) {
   CatalogFileState& catalog = storage.catalog_file;
   RelationTableState& relations = storage.relation_table;
   AttributeTableState& attributes = storage.attribute_table;
+  StorageResult outcome;
   Word ios = 0;
   if (relations.page_changed != 0 && catalog.relation_page > 0) {
     RIOOUT(storage, kCatalogUnit, catalog.relation_page, relations.page, kWordsPerRecord, ios);
-    set_io_failure(storage, kStatusCatalogIo, ios);
+    outcome.note(StorageResult::from_io(kStatusCatalogIo, ios));
   }
   if (attributes.page_changed != 0 && catalog.attribute_page > 0) {
     RIOOUT(storage, kCatalogUnit, catalog.attribute_page, attributes.page, kWordsPerRecord, ios);
-    set_io_failure(storage, kStatusCatalogIo, ios);
+    outcome.note(StorageResult::from_io(kStatusCatalogIo, ios));
   }
   relations.page_changed = 0;
   attributes.page_changed = 0;
@@ -388,11 +326,14 @@ void F1CLO(StorageState& storage) {
   word_at(header, kHeaderWord12) = relations.next_free_slot;
   word_at(header, kHeaderWord13) = attributes.next_free_slot;
   RIOOUT(storage, kCatalogUnit, 1, header, kWordsPerRecord, ios);
-  set_io_failure(storage, kStatusCatalogIo, ios);
+  outcome.note(StorageResult::from_io(kStatusCatalogIo, ios));
+  return outcome;
 }
 
-void F2CLO(StorageState& storage) {
+// The steps of F2CLO: success, or the last failure (2200 + IOS).
+StorageResult close_data_file(StorageState& storage) {
   DataFileState& data = storage.data_file;
+  StorageResult outcome;
   bool header_written = false;
   for (int slot = 1; slot <= 3; ++slot) {
     const auto index = static_cast<std::size_t>(slot - 1);
@@ -402,34 +343,36 @@ void F2CLO(StorageState& storage) {
     if (rec == 1) {
       if (!record.empty()) {
         rebuild_data_header(storage, record);
-        write_data_record(storage, 1, record);
+        outcome.note(write_data_record(storage, 1, record));
         header_written = true;
       }
       data.slot_record[index] = 0;
       data.slot_changed[index] = 0;
     } else if (data.slot_changed[index] != 0) {
-      if (!record.empty()) write_data_record(storage, rec, record);
+      if (!record.empty()) outcome.note(write_data_record(storage, rec, record));
       data.slot_record[index] = 0;
       data.slot_changed[index] = 0;
       BLKCLR(storage, slot);
     }
   }
-  if (header_written) return;
+  if (header_written) return outcome;
   // No slot held record 1: read it, rebuild its header and write it back.
   // A record 1 that cannot be read is not written: its rows would be lost.
   std::array<Word, kWordsPerRecord> record{};
   Word ios = 0;
   RIOIN(storage, kDataUnit, 1, record, kWordsPerRecord, ios);
   if (ios != 0) {
-    set_io_failure(storage, kStatusDataIo, ios);
-    return;
+    outcome.note(StorageResult::from_io(kStatusDataIo, ios));
+    return outcome;
   }
   rebuild_data_header(storage, record);
-  write_data_record(storage, 1, record);
+  outcome.note(write_data_record(storage, 1, record));
+  return outcome;
 }
 
-void F3CLO(StorageState& storage) {
-  write_changed_key_nodes(storage);
+// The steps of F3CLO: success, or the last write that failed (2300 + IOS).
+StorageResult close_key_file(StorageState& storage) {
+  StorageResult outcome = write_changed_key_nodes(storage);
   const KeyFileState& keys = storage.key_file;
   std::array<Word, kWordsPerKeyNode> node_words{};
   const std::span<Word> node(node_words);
@@ -440,7 +383,102 @@ void F3CLO(StorageState& storage) {
   word_at(node, kHeaderWord14) = keys.list_words_used;
   Word ios = 0;
   RIOOUT(storage, kKeyUnit, 1, node, kWordsPerKeyNode, ios);
-  set_io_failure(storage, kStatusKeyIo, ios);
+  outcome.note(StorageResult::from_io(kStatusKeyIo, ios));
+  return outcome;
+}
+
+// The steps of ZLCLOS: success, or the last failure of the three closes.
+StorageResult close_database(StorageState& storage, const Platform& platform) {
+  DROPF(storage, platform, kReloadScratchFile);
+  if (storage.db.open == 0) return StorageResult::success();
+  storage.db.open = 0;
+  StorageResult outcome;
+  if (storage.db.changed != 0) {
+    ZLDATE(platform.now(), storage.db.date);
+    ZLTIME(platform.now(), storage.db.time);
+    outcome.note(close_catalog_file(storage));
+    outcome.note(close_data_file(storage));
+    outcome.note(close_key_file(storage));
+    storage.db.open = 0;
+    storage.db.changed = 0;
+  }
+  for (int unit : {kCatalogUnit, kDataUnit, kKeyUnit}) RIOCLS(storage, unit);
+  return outcome;
+}
+
+}  // namespace
+
+void ZLOPEN(StorageState& storage, const Platform& platform, const Name8& dbname) {
+  storage.status = 0;
+  if (storage.db.open != 0) {
+    // The previous database could not be written back: say so rather than
+    // let the open below report success over it.
+    const StorageResult closed = close_database(storage, platform);
+    closed.report_to(storage.status);
+    if (closed.failed()) return;
+  }
+  reset_storage(storage);
+  storage.db.name = dbname;
+  ZLDATE(platform.now(), storage.db.date);
+  ZLTIME(platform.now(), storage.db.time);
+  DatabaseFileSet& files = storage.file_set;
+  files.created_by_open = {};
+  for (int k = 1; k <= 3; ++k)
+    files.names[static_cast<std::size_t>(k - 1)] = database_file_name(dbname, k);
+
+  // StorageStatus keeps the 15 of a new catalogue while files 2 and 3 are
+  // created; a file that is refused puts its own code there and ends the open.
+  using OpenStep = StorageResult (*)(StorageState&, const Platform&, const Name8&);
+  constexpr OpenStep kSteps[] = {open_catalog_file, open_data_file, open_key_file};
+  constexpr int kUnits[] = {kCatalogUnit, kDataUnit, kKeyUnit};
+  for (std::size_t file = 0; file < 3; ++file) {
+    const StorageResult step = kSteps[file](storage, platform, files.names[file]);
+    step.report_to(storage.status);
+    files.created_by_open[file] = storage.direct_units.find(kUnits[file])->created;
+    if (!open_may_go_on(step)) {
+      // Whatever F1OPN concluded, a refused set is not open: a later close
+      // must not stamp files that do not belong together.
+      storage.db.open = 0;
+      storage.db.changed = 0;
+      return;
+    }
+  }
+}
+
+void ZLCLOS(StorageState& storage, const Platform& platform) {
+  storage.status = close_database(storage, platform).code();
+}
+
+void drop_files_created_by_open(StorageState& storage, const Platform& platform) {
+  DatabaseFileSet& files = storage.file_set;
+  for (std::size_t file = 0; file < 3; ++file) {
+    if (files.created_by_open[file]) DROPF(storage, platform, files.names[file]);
+    files.created_by_open[file] = false;
+  }
+}
+
+void F1OPN(StorageState& storage, const Platform& platform, const Name8& fname) {
+  storage.status = open_catalog_file(storage, platform, fname).code();
+}
+
+void F2OPN(StorageState& storage, const Platform& platform, const Name8& fname) {
+  open_data_file(storage, platform, fname).report_to(storage.status);
+}
+
+void F3OPN(StorageState& storage, const Platform& platform, const Name8& fname) {
+  open_key_file(storage, platform, fname).report_to(storage.status);
+}
+
+void F1CLO(StorageState& storage) {
+  close_catalog_file(storage).report_to(storage.status);
+}
+
+void F2CLO(StorageState& storage) {
+  close_data_file(storage).report_to(storage.status);
+}
+
+void F3CLO(StorageState& storage) {
+  close_key_file(storage).report_to(storage.status);
 }
 
 void ZLDBGT(StorageState&, const Name8&, Word& istat) {

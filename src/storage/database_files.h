@@ -17,8 +17,11 @@
 // change; a set whose stamps differ is refused.
 //
 // StorageStatus (StorageState::status) is 0 on success, or one of the
-// codes 10, 11, 12, 15, 90, 1001, 1002, 1003, 1004, 2100+s, 2200+s, 2300+s
-// (s: the IOS of record_io.h).
+// codes 10, 11, 12, 15, 90, 1001, 1002, 1003, 1004, 1005, 2100+s, 2200+s,
+// 2300+s (s: the IOS of record_io.h). It is sticky: each routine says when
+// it sets it, and most leave it untouched when they succeed. Inside the
+// storage engine the steps return a StorageResult (storage_result.h) and
+// the routines below copy it into the word at their boundary.
 #pragma once
 
 #include <array>
@@ -129,18 +132,23 @@ struct StorageState;
 // blank (at most 6 characters) followed by the digit K.
 Name8 database_file_name(const Name8& dbname, int k);
 
-// ZLOPEN: closes any open database, resets the storage engine and opens
-// DBNAME. Afterwards:
-//   StorageStatus 0:  open flag 1, the headers loaded;
-//   StorageStatus 15: a new database; the missing files were created (file 1
-//                     a zero record 1, files 2 and 3 fresh headers); open 0;
-//   10, 11, 12, 2100+s..: refused; open flag 0, nothing is written later.
-// When the close of the previous database fails, its status is kept and
-// nothing is opened.
+// ZLOPEN: closes any open database (as ZLCLOS), resets the storage engine,
+// names DatabaseState and the file set after DBNAME, stamps it with the
+// time of day, and opens the files in turn (as F1OPN, F2OPN, F3OPN), going
+// on after a file that opened or was created. Always sets StorageStatus:
+//   0:  open flag 1, the headers loaded;
+//   15: a new database; the missing files were created (file 1 a zero
+//       record 1, files 2 and 3 fresh headers); open 0;
+//   10, 11, 12, 2100+s..: the code of the file that was refused (or could
+//       not be created); open flag 0, nothing is written later.
+// When the close of the previous database fails, its status is left and
+// nothing is reset or opened.
 void ZLOPEN(StorageState& storage, const Platform& platform, const Name8& dbname);
 // ZLCLOS: deletes the RELOAD scratch file; when a database is open and was
-// changed, stamps and writes back all three files; disconnects them.
-// StorageStatus 0, or the I/O status of the last write that failed.
+// changed, stamps DatabaseState with the time of day and writes back all
+// three files (F1CLO, F2CLO, F3CLO, each run even when one before failed);
+// disconnects them; open and changed flags 0. Always sets StorageStatus: 0,
+// or the code of the last write that failed (2100+s, 2200+s, 2300+s).
 void ZLCLOS(StorageState& storage, const Platform& platform);
 // Removes the files of the file set that the last ZLOPEN created (and only
 // those). The OPEN command calls it after reporting a database that does
@@ -148,11 +156,34 @@ void ZLCLOS(StorageState& storage, const Platform& platform);
 // DEFINE keeps the files it opened on purpose.
 void drop_files_created_by_open(StorageState& storage, const Platform& platform);
 
-// F1OPN, F2OPN, F3OPN: connect file 1, 2, 3 and load or create its header.
+// F1OPN: connects the CatalogFile and loads its header into DatabaseState
+// (owner, date, time), CatalogFileState and the next free slots of both
+// catalogue tables; no page is held afterwards. Always sets StorageStatus:
+// 0 and open flag 1; 15 (a new file, now holding a zero record 1; open 0);
+// 10 or 11 (not this database; open 0); 2100+s (a file that holds data
+// whose record 1 cannot be read; open 0). A file that cannot be connected
+// counts as new: 15.
 void F1OPN(StorageState& storage, const Platform& platform, const Name8& fname);
+// F2OPN: connects the DataFile, reads record 1 into block 1 (held by slot
+// 1; the other slots empty) and loads the fill record and next free word; a
+// new file gets a fresh header written at once. Compares the header's stamp
+// with DatabaseState. StorageStatus: 12 for a file that does not belong to
+// the set (open flag 0), 2200+s for the last transfer that failed, and
+// untouched on success, so that a 15 of F1OPN survives.
 void F2OPN(StorageState& storage, const Platform& platform, const Name8& fname);
+// F3OPN: the same for the KeyFile: loads the node counters into
+// KeyFileState (a new file: node 2, no list node, 127 words used, KeyCursor
+// 0) and empties the node cache. StorageStatus: 12 (open flag 0), 2300+s,
+// or untouched on success.
 void F3OPN(StorageState& storage, const Platform& platform, const Name8& fname);
-// F1CLO, F2CLO, F3CLO: write back what is buffered and stamp the header.
+// F1CLO: writes back the changed catalogue page buffers (both are left
+// unheld and unchanged) and writes record 1 with the stamp of DatabaseState,
+// the record count and the next free slots. F2CLO: rebuilds record 1's
+// header in the slot that holds it (else reads record 1, and writes nothing
+// when it cannot be read), writes the changed slots and empties them.
+// F3CLO: writes the changed cached nodes and record 1 with the node
+// counters. Each goes on after a failed write; StorageStatus = the base
+// (2100, 2200, 2300) + s of the last failure, untouched when none failed.
 void F1CLO(StorageState& storage);
 void F2CLO(StorageState& storage);
 void F3CLO(StorageState& storage);

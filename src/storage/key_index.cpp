@@ -50,121 +50,141 @@ int choose_victim(const KeyNodeCache& cache) {
   return victim;
 }
 
-void set_key_io_failure(StorageState& storage, Word ios) {
-  if (ios != 0) storage.status = kKeyIoBase + ios;
+StorageResult key_io_result(Word ios) {
+  return StorageResult::from_io(kKeyIoBase, ios);
 }
 
-// Writes the node of SLOT to its record when it is marked changed. False
-// (status set, mark kept) when the write failed.
-bool write_back_slot(StorageState& storage, int slot) {
+// Writes the node of SLOT to its record when it is marked changed. On a
+// failed write (2300 + IOS) the mark is kept.
+StorageResult write_back_slot(StorageState& storage, int slot) {
   KeyNodeCache& cache = storage.key_cache;
   if (cache.changed[slot - 1] == 0 || !names_node_record(cache.node[slot - 1])) {
     cache.changed[slot - 1] = 0;
-    return true;
+    return StorageResult::success();
   }
   Word ios = 0;
   RIOOUT(storage, storage.key_file.unit, cache.node[slot - 1], slot_words(cache, slot),
          kWordsPerKeyNode, ios);
-  set_key_io_failure(storage, ios);
-  if (ios != 0) return false;
-  cache.changed[slot - 1] = 0;
-  return true;
+  if (ios == 0) cache.changed[slot - 1] = 0;
+  return key_io_result(ios);
 }
 
 // A slot for a node not in the cache: a free one while there are, else a
-// victim, written first when changed.
-int take_slot(StorageState& storage) {
+// victim, written first when changed. SLOT is always set; the result is the
+// failure of the victim's write, also when another slot could be taken.
+StorageResult take_slot(StorageState& storage, int& slot) {
   KeyNodeCache& cache = storage.key_cache;
   const Word capacity = std::clamp<Word>(cache.capacity, 1, kNodeCacheSlots);
-  if (cache.slots_in_use < capacity) return ++cache.slots_in_use;
+  if (cache.slots_in_use < capacity) {
+    slot = ++cache.slots_in_use;
+    return StorageResult::success();
+  }
   const int victim = choose_victim(cache);
-  const int slot = victim != 0 ? victim : 1;
-  if (write_back_slot(storage, slot)) return slot;
+  slot = victim != 0 ? victim : 1;
+  const StorageResult written = write_back_slot(storage, slot);
+  if (written.ok()) return written;
   // The victim could not be written: an unchanged slot loses nothing. Only
   // when every other slot is changed too is the victim's node given up.
   for (int other = 1; other <= cache.slots_in_use; ++other) {
-    if (other != cache.last_used && cache.changed[other - 1] == 0) return other;
+    if (other != cache.last_used && cache.changed[other - 1] == 0) {
+      slot = other;
+      break;
+    }
   }
-  return slot;
+  return written;
 }
 
 // Fills SLOT with node record NODE from the file, creating the record when
 // it is new. The slot is left zeroed and holding no record when NODE cannot
 // be had without harm to the file.
-void load_node(StorageState& storage, int slot, Word node) {
+StorageResult load_node(StorageState& storage, int slot, Word node) {
   KeyNodeCache& cache = storage.key_cache;
   const std::span<Word> words = slot_words(cache, slot);
   cache.changed[slot - 1] = 0;
   cache.node[slot - 1] = 0;
   if (!names_node_record(node)) {
     std::fill(words.begin(), words.end(), 0);
-    set_key_io_failure(storage, kIosBadRequest);
-    return;
+    return key_io_result(kIosBadRequest);
   }
   Word ios = 0;
   if (node < storage.key_file.next_node) {
     RIOIN(storage, storage.key_file.unit, node, words, kWordsPerKeyNode, ios);
     if (ios == 0) {
       cache.node[slot - 1] = node;
-      return;
+      return StorageResult::success();
     }
     std::fill(words.begin(), words.end(), 0);
     if (ios != kIosEndOfFile) {
       // The record is there but unreadable: writing zeros over it would
       // destroy what a later attempt might still read.
-      set_key_io_failure(storage, ios);
-      return;
+      return key_io_result(ios);
     }
   } else {
     std::fill(words.begin(), words.end(), 0);
   }
   RIOOUT(storage, storage.key_file.unit, node, words, kWordsPerKeyNode, ios);
-  set_key_io_failure(storage, ios);
   cache.node[slot - 1] = node;
+  return key_io_result(ios);
 }
 
-}  // namespace
-
-void BTINIT(StorageState& storage, Word& root) {
-  const Word node = storage.key_file.next_node;
-  if (!names_node_record(node)) {
-    set_key_io_failure(storage, kIosBadRequest);
-    root = 0;
-    return;
-  }
-  Word kq = 0;
-  BTGET(storage, node, kq);
-  const std::span<Word> end_entry = key_entry(storage, kq, 1);
-  end_entry[0] = kKeyEndWord;
-  end_entry[1] = kLeafEndPointer;
-  end_entry[2] = 0;
-  BTPUT(storage, node);
-  storage.key_file.next_node = node + 1;
-  root = node;
-}
-
-void BTGET(StorageState& storage, Word node, Word& kq) {
+// The steps of BTGET: success, or the last failure (2300 + IOS).
+StorageResult get_node(StorageState& storage, Word node, Word& kq) {
   KeyNodeCache& cache = storage.key_cache;
+  StorageResult outcome;
   int slot = names_node_record(node) ? slot_holding(cache, node) : 0;
   if (slot == 0) {
-    slot = take_slot(storage);
-    load_node(storage, slot, node);
+    outcome.note(take_slot(storage, slot));
+    outcome.note(load_node(storage, slot, node));
   }
   Word& count = cache.use_count[slot - 1];
   if (count < std::numeric_limits<Word>::max()) ++count;
   cache.last_used = slot;
   kq = entry_index_of_slot(slot);
+  return outcome;
+}
+
+// The steps of BTPUT: success, or 1004 when NODE is not cached.
+StorageResult put_node(StorageState& storage, Word node) {
+  KeyNodeCache& cache = storage.key_cache;
+  const int slot = names_node_record(node) ? slot_holding(cache, node) : 0;
+  if (slot == 0) return StorageResult::fault(kNodeNotCached);
+  cache.changed[slot - 1] = 1;
+  storage.db.changed = 1;
+  return StorageResult::success();
+}
+
+// The steps of BTINIT: success, or the last failure of its BTGET and BTPUT
+// (2391 when no node record is left).
+StorageResult init_tree(StorageState& storage, Word& root) {
+  const Word node = storage.key_file.next_node;
+  if (!names_node_record(node)) {
+    root = 0;
+    return key_io_result(kIosBadRequest);
+  }
+  Word kq = 0;
+  StorageResult outcome = get_node(storage, node, kq);
+  const std::span<Word> end_entry = key_entry(storage, kq, 1);
+  end_entry[0] = kKeyEndWord;
+  end_entry[1] = kLeafEndPointer;
+  end_entry[2] = 0;
+  outcome.note(put_node(storage, node));
+  storage.key_file.next_node = node + 1;
+  root = node;
+  return outcome;
+}
+
+}  // namespace
+
+void BTINIT(StorageState& storage, Word& root) {
+  init_tree(storage, root).report_to(storage.status);
+}
+
+void BTGET(StorageState& storage, Word node, Word& kq) {
+  get_node(storage, node, kq).report_to(storage.status);
 }
 
 void BTPUT(StorageState& storage, Word node) {
-  KeyNodeCache& cache = storage.key_cache;
-  const int slot = names_node_record(node) ? slot_holding(cache, node) : 0;
-  if (slot == 0) {
-    storage.status = kNodeNotCached;
-    return;
-  }
-  cache.changed[slot - 1] = 1;
-  storage.db.changed = 1;
+  put_node(storage, node).report_to(storage.status);
 }
 
 void REUSE(StorageState& storage) {
@@ -190,9 +210,13 @@ std::span<Word> key_entry(StorageState& storage, Word kq, int entry) {
       .subspan(static_cast<std::size_t>(index - 1) * kWordsPerEntry, kWordsPerEntry);
 }
 
-void write_changed_key_nodes(StorageState& storage) {
-  // A failed write leaves its status and mark; the other nodes are still written.
-  for (int slot = 1; slot <= storage.key_cache.slots_in_use; ++slot) write_back_slot(storage, slot);
+StorageResult write_changed_key_nodes(StorageState& storage) {
+  // A failed write keeps its mark; the other nodes are still written.
+  StorageResult outcome;
+  for (int slot = 1; slot <= storage.key_cache.slots_in_use; ++slot) {
+    outcome.note(write_back_slot(storage, slot));
+  }
+  return outcome;
 }
 
 }  // namespace zel

@@ -22,7 +22,8 @@
 // record it holds. Nodes reach the file only when they leave the cache
 // (victim choice in BTGET) or when the database is closed.
 //
-// StorageStatus after a failure (a success leaves it untouched):
+// StorageStatus after a failure (a success leaves it untouched); a routine
+// that meets more than one failure leaves the code of the last:
 //   1004       BTPUT of a node that is not in the cache
 //   2300 + s   a KeyFile read or write failed with I/O status s, or a node
 //              record outside 2..99999 was asked for (s = kIosBadRequest);
@@ -34,6 +35,7 @@
 
 #include "ground/packed_text.h"
 #include "storage/database_files.h"
+#include "storage/storage_result.h"
 
 namespace zel {
 
@@ -59,9 +61,12 @@ struct KeyNodeCache {
 };
 
 // BTINIT: creates an empty tree. Its node record is the next node record
-// never used (which then advances by 1); entry 1 is the end entry of a leaf;
-// the node is marked changed. ROOT = its record, or 0 (status 2391) when
-// the KeyFile has no node record left that a cell pointer could name.
+// never used (which then advances by 1); it is brought into the cache as by
+// BTGET, entry 1 becomes the end entry of a leaf and the node is marked
+// changed as by BTPUT. ROOT = its record, or 0 (StorageStatus 2391, nothing
+// changed) when the KeyFile has no node record left that a cell pointer
+// could name. Otherwise StorageStatus holds the last failure of the BTGET
+// and BTPUT steps (2300 + s), untouched when both succeed.
 void BTINIT(StorageState& storage, Word& root);
 // BTGET: brings node record NODE into the cache and sets KQ = (slot - 1) x
 // 42 + 1. A slot already holding NODE is used; else a free slot; else a
@@ -73,23 +78,31 @@ void BTINIT(StorageState& storage, Word& root);
 // and written at once to create the record. A read that fails otherwise zeroes the slot without
 // writing (the record on disk is kept) and leaves the slot holding no record, like a NODE
 // outside 2..99999. The slot's use count grows by 1 and it becomes the slot used last.
+// StorageStatus: 2300 + s of the last failure (the victim's write, the read,
+// the creating write; 2391 for a NODE outside 2..99999), untouched when
+// nothing failed. A failed victim write is reported even when an unchanged
+// slot could be taken instead.
 void BTGET(StorageState& storage, Word node, Word& kq);
 // BTPUT: marks the cached node NODE changed and the database changed;
-// StorageStatus 1004 when NODE is not cached.
+// StorageStatus 1004 (and nothing marked) when NODE is not cached, untouched
+// otherwise.
 void BTPUT(StorageState& storage, Word node);
-// REUSE: sets the use counts of all cache slots in use to 0.
+// REUSE: sets the use counts of all cache slots in use to 0. Sets no status.
 void REUSE(StorageState& storage);
 // BTMOVE: copies entries within the cache: for K = 1..|N|, entry TO + (K-1)s
 // = entry FROM + (K-1)s, s the sign of N (so N < 0 copies downwards from the
 // top, for a move to a higher place). Entries outside the cache are skipped.
+// Sets no status.
 void BTMOVE(StorageState& storage, Word to, Word from, Word n);
 
 // Entry E (1..42) of the node cached at KQ: its three words, or an empty
 // span when it lies outside the cache.
 std::span<Word> key_entry(StorageState& storage, Word kq, int entry);
 // Writes every cached node marked changed to its record of the KeyFile and
-// clears the marks (failure: StorageStatus 2300 + IOS, the mark stays). Used
-// by F3CLO, which then writes the header; ZLOPEN's reset empties the cache.
-void write_changed_key_nodes(StorageState& storage);
+// clears the marks. A node whose write fails keeps its mark and the others
+// are still written; the result is 2300 + IOS of the last failed write.
+// Leaves StorageStatus alone. Used by F3CLO, which then writes the header;
+// ZLOPEN's reset empties the cache.
+StorageResult write_changed_key_nodes(StorageState& storage);
 
 }  // namespace zel

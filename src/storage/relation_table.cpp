@@ -76,28 +76,35 @@ void current_to_entry(StorageState& storage, Word index) {
   entry_word(table, index, kLastRow) = current.last_row;
 }
 
+// The steps of RELPAG.
+StorageResult relation_page(StorageState& storage, Word& slot) {
+  return load_catalog_page(storage, relation_buffer(storage), slot);
+}
+
 // Follows the page link of the current page. False at the end of the table;
 // a link that does not lead forward to a page of the file (a damaged file)
-// ends the table too, so a walk can never loop.
-bool follow_page_link(StorageState& storage, Word& index) {
+// ends the table too, so a walk can never loop. A failure of the paging is
+// noted in OUTCOME.
+bool follow_page_link(StorageState& storage, Word& index, StorageResult& outcome) {
   const Word link = storage.relation_table.page[0];
   const Word current_page = storage.catalog_file.relation_page;
   if (link <= 0) return false;
   const Word next_page = (link - 1) / kRelationsPerPage + 1;
   if (next_page <= current_page || next_page > storage.catalog_file.record_count + 1) return false;
   index = link;
-  RELPAG(storage, index);
+  outcome.note(relation_page(storage, index));
   return storage.catalog_file.relation_page == next_page;
 }
 
 // The walk shared by LOCREL and RELGET: from INDEX of the current page, the
 // first live entry named NAME (any entry when NAME is blank). 0 = none.
-Word find_relation(StorageState& storage, Word index, const Name8& name) {
+// Failures of the pages it reads are noted in OUTCOME.
+Word find_relation(StorageState& storage, Word index, const Name8& name, StorageResult& outcome) {
   RelationTableState& table = storage.relation_table;
   if (storage.catalog_file.relation_page == 0 || index < 1) return 0;
   while (true) {
     if (index > kRelationsPerPage) {
-      if (!follow_page_link(storage, index)) return 0;
+      if (!follow_page_link(storage, index, outcome)) return 0;
       continue;
     }
     const Word link = entry_word(table, index, kLink);
@@ -107,18 +114,35 @@ Word find_relation(StorageState& storage, Word index, const Name8& name) {
   }
 }
 
+// The steps of RELGET.
+StorageResult next_relation(StorageState& storage, Word& status) {
+  RelationTableState& table = storage.relation_table;
+  StorageResult outcome;
+  const Word found = find_relation(storage, table.cursor + 1, table.search_name, outcome);
+  if (found == 0) {
+    table.cursor = 0;
+    status = 1;
+    return outcome;
+  }
+  table.cursor = found;
+  entry_to_current(storage, found);
+  status = 0;
+  return outcome;
+}
+
 }  // namespace
 
-void load_catalog_page(StorageState& storage, CatalogPageBuffer buffer, Word& slot) {
+StorageResult load_catalog_page(StorageState& storage, CatalogPageBuffer buffer, Word& slot) {
   if (slot < 1) slot = 1;  // never reached by the tables' own slots (74 and 227 up)
   const Word page = (slot - 1) / buffer.entries_per_page + 1;
   const Word index = slot - (page - 1) * buffer.entries_per_page;
   slot = index;
-  if (page == buffer.held_record) return;
+  if (page == buffer.held_record) return StorageResult::success();
+  StorageResult outcome;
   Word ios = 0;
   if (buffer.page_changed != 0 && buffer.held_record > 0) {
     RIOOUT(storage, kCatalogUnit, buffer.held_record, buffer.page, kWordsPerRecord, ios);
-    if (ios != 0) storage.status = kStatusCatalogIo + ios;
+    outcome.note(StorageResult::from_io(kStatusCatalogIo, ios));
   }
   buffer.page_changed = 0;
   CatalogFileState& catalog = storage.catalog_file;
@@ -126,32 +150,34 @@ void load_catalog_page(StorageState& storage, CatalogPageBuffer buffer, Word& sl
     RIOIN(storage, kCatalogUnit, page, buffer.page, kWordsPerRecord, ios);
     if (ios == 0) {
       buffer.held_record = page;
-      return;
+      return outcome;
     }
     // A page of the file that cannot be read is reported, and not replaced
     // by an empty one: that would lose the entries it holds.
-    storage.status = kStatusCatalogIo + ios;
+    outcome.note(StorageResult::from_io(kStatusCatalogIo, ios));
     buffer.page.fill(0);
     buffer.held_record = 0;
-    return;
+    return outcome;
   }
   buffer.page.fill(0);
   RIOOUT(storage, kCatalogUnit, page, buffer.page, kWordsPerRecord, ios);
-  if (ios != 0) storage.status = kStatusCatalogIo + ios;
+  outcome.note(StorageResult::from_io(kStatusCatalogIo, ios));
   catalog.record_count = std::max(catalog.record_count, page);
   buffer.held_record = page;
+  return outcome;
 }
 
 void RELPAG(StorageState& storage, Word& slot) {
-  load_catalog_page(storage, relation_buffer(storage), slot);
+  relation_page(storage, slot).report_to(storage.status);
 }
 
 int LOCREL(StorageState& storage, const Name8& rname) {
   RelationTableState& table = storage.relation_table;
   Word index = kFirstRelationSlot;
-  RELPAG(storage, index);
+  StorageResult outcome = relation_page(storage, index);
   table.search_name = rname;
-  const Word found = find_relation(storage, index, rname);
+  const Word found = find_relation(storage, index, rname, outcome);
+  outcome.report_to(storage.status);
   if (found == 0) {
     table.cursor = 0;
     return 1;
@@ -169,16 +195,7 @@ int LOCREL(StorageState& storage, const Name8& rname) {
 }
 
 void RELGET(StorageState& storage, Word& status) {
-  RelationTableState& table = storage.relation_table;
-  const Word found = find_relation(storage, table.cursor + 1, table.search_name);
-  if (found == 0) {
-    table.cursor = 0;
-    status = 1;
-    return;
-  }
-  table.cursor = found;
-  entry_to_current(storage, found);
-  status = 0;
+  next_relation(storage, status).report_to(storage.status);
 }
 
 void RELPUT(StorageState& storage) {
@@ -193,12 +210,15 @@ void RELADD(StorageState& storage) {
   RelationTableState& table = storage.relation_table;
   const Word slot = table.next_free_slot;
   Word index = slot;
-  RELPAG(storage, index);
+  StorageResult outcome = relation_page(storage, index);
   table.next_free_slot = slot + 1;
   if (index == kRelationsPerPage) {
     table.next_free_slot = storage.catalog_file.record_count * kRelationsPerPage + 1;
   }
-  if (!valid_index(index)) return;
+  if (!valid_index(index)) {
+    outcome.report_to(storage.status);
+    return;
+  }
   entry_word(table, index, kLink) = table.next_free_slot;
   current_to_entry(storage, index);
   table.page_changed = 1;
@@ -207,8 +227,9 @@ void RELADD(StorageState& storage) {
   if (index >= kRelationsPerPage) {
     table.page[0] = table.next_free_slot;
     Word next_slot = table.next_free_slot;
-    RELPAG(storage, next_slot);
+    outcome.note(relation_page(storage, next_slot));
   }
+  outcome.report_to(storage.status);
 }
 
 void RELDEL(StorageState& storage) {
@@ -221,7 +242,7 @@ void RELDEL(StorageState& storage) {
 
 void CHKREL(StorageState& storage, Word& visible, Word, Word& status, const Name8& userpw) {
   visible = 1;
-  RELGET(storage, status);
+  next_relation(storage, status).report_to(storage.status);
   if (status != 0) {
     visible = 0;
     return;

@@ -7,9 +7,10 @@
 // LOCREL leaves the cursor just before the entry it found, RELGET returns
 // that entry and sets the cursor on it, RELPUT writes to the entry at the
 // cursor. One page is buffered; a changed page is written back when another
-// is needed or at close. I/O faults set StorageStatus 2100 + s and the
-// routine goes on with the buffer as it is; "not found" is a result, never
-// a message.
+// is needed or at close. I/O faults set StorageStatus 2100 + s (the last
+// one when a routine meets several) and the routine goes on with the buffer
+// as it is; a routine that reads or writes no page, or meets no fault,
+// leaves StorageStatus untouched. "Not found" is a result, never a message.
 #pragma once
 
 #include "storage/catalog_records.h"
@@ -19,17 +20,22 @@ namespace zel {
 struct StorageState;
 
 // RELPAG: makes the page of SLOT current; SLOT becomes its index in the page.
+// A changed page is written back first; a page beyond the file is created
+// and the record count of CatalogFileState raised to it; a page of the file
+// that cannot be read leaves no page held (the buffer reads as empty).
 void RELPAG(StorageState& storage, Word& slot);
 // LOCREL: 0 = found (cursor just before it, CurrentRelation = entry), 1 = not.
 // A blank name finds the first live entry.
 int LOCREL(StorageState& storage, const Name8& rname);
 // RELGET: next live entry matching the search name; STATUS 0, or 1 at the end.
 void RELGET(StorageState& storage, Word& status);
-// RELPUT: CurrentRelation into the entry at the cursor (nothing when 0).
+// RELPUT: CurrentRelation into the entry at the cursor (nothing when 0);
+// marks the page and the database changed. Sets no status.
 void RELPUT(StorageState& storage);
-// RELADD: appends CurrentRelation at the next free slot.
+// RELADD: appends CurrentRelation at the next free slot (paging as RELPAG;
+// a full page gets its link and the next page is created at once); cursor 0.
 void RELADD(StorageState& storage);
-// RELDEL: marks the entry at the cursor deleted.
+// RELDEL: marks the entry at the cursor deleted. Sets no status.
 void RELDEL(StorageState& storage);
 // CHKREL: RELGET, then VISIBLE = whether USERPW may see that relation.
 void CHKREL(StorageState& storage, Word& visible, Word unused, Word& status, const Name8& userpw);

@@ -4,12 +4,14 @@
 
 #include "storage/block_buffer.h"
 #include "storage/record_io.h"
+#include "storage/storage_result.h"
 #include "storage/storage_state.h"
 
 namespace zel {
 
 namespace {
 
+constexpr Word kPoolFull = 1001;
 constexpr Word kBadRow = 1002;
 constexpr Word kDataIoBase = 2200;
 constexpr int kSlotCount = 3;
@@ -72,23 +74,19 @@ void mark_changed(StorageState& storage, int slot) {
   storage.db.changed = 1;
 }
 
-// Writes the record of SLOT back when it was changed. False (status set)
-// when the write failed; the slot then keeps its record and its mark.
-[[nodiscard]] bool write_back_slot(StorageState& storage, int slot) {
+// Writes the record of SLOT back when it was changed. When the write fails
+// (2200 + IOS) the slot keeps its record and its mark.
+StorageResult write_back_slot(StorageState& storage, int slot) {
   DataFileState& data = storage.data_file;
   if (data.slot_changed[slot - 1] == 0 || data.slot_record[slot - 1] <= 0 ||
       !slot_has_record_block(storage, slot)) {
-    return true;
+    return StorageResult::success();
   }
   Word ios = 0;
   RIOOUT(storage, data.unit, data.slot_record[slot - 1], block_words(storage, slot),
          kWordsPerRecord, ios);
-  if (ios != 0) {
-    storage.status = kDataIoBase + ios;
-    return false;
-  }
-  data.slot_changed[slot - 1] = 0;
-  return true;
+  if (ios == 0) data.slot_changed[slot - 1] = 0;
+  return StorageResult::from_io(kDataIoBase, ios);
 }
 
 enum class Fetch {
@@ -96,33 +94,42 @@ enum class Fetch {
   kCreate,  // a new fill record: write the slot's buffer at once to create it
 };
 
+// A record brought into a slot: the slot (1..3) holding it, or 0 and the
+// failure that kept it out.
+struct [[nodiscard]] HeldRecord {
+  int slot = 0;
+  StorageResult result;
+};
+
+HeldRecord not_held(StorageResult failure) {
+  return HeldRecord{0, failure};
+}
+
 // Brings RECORD into a slot, preferring the one that already holds it, else
-// SLOT. Returns the slot, or 0 with the status set when it cannot.
-[[nodiscard]] int bring_record(StorageState& storage, int slot, Word record, Fetch how) {
-  if (const int held = slot_holding(storage, record); held != 0) return held;
+// SLOT: its changed record is written back first (2200 + IOS), its block
+// sized to one record (1001), RECORD read into it or, for a new record,
+// written from it (2200 + IOS).
+HeldRecord bring_record(StorageState& storage, int slot, Word record, Fetch how) {
+  if (const int held = slot_holding(storage, record); held != 0) return HeldRecord{held, {}};
   slot = usable_slot(slot);
-  if (!write_back_slot(storage, slot)) return 0;
+  if (const StorageResult written = write_back_slot(storage, slot); written.failed()) {
+    return not_held(written);
+  }
   DataFileState& data = storage.data_file;
   data.slot_record[slot - 1] = 0;
   data.slot_changed[slot - 1] = 0;
-  const Word status_before = storage.status;
-  BLKCHG(storage, slot, kWordsPerRecord, 1);
-  if (!slot_has_record_block(storage, slot)) {
-    if (storage.status == status_before) storage.status = 1001;
-    return 0;
-  }
+  const StorageResult sized = change_block(storage, slot, kWordsPerRecord, 1);
+  if (sized.failed()) return not_held(sized);
+  if (!slot_has_record_block(storage, slot)) return not_held(StorageResult::fault(kPoolFull));
   Word ios = 0;
   if (how == Fetch::kRead) {
     RIOIN(storage, data.unit, record, block_words(storage, slot), kWordsPerRecord, ios);
   } else {
     RIOOUT(storage, data.unit, record, block_words(storage, slot), kWordsPerRecord, ios);
   }
-  if (ios != 0) {
-    storage.status = kDataIoBase + ios;
-    return 0;
-  }
+  if (ios != 0) return not_held(StorageResult::from_io(kDataIoBase, ios));
   data.slot_record[slot - 1] = record;
-  return slot;
+  return HeldRecord{slot, {}};
 }
 
 // BlockBuffer index of word WORD of the record held by SLOT.
@@ -152,41 +159,34 @@ RowPlace placement_for(const StorageState& storage, Word length) {
   return RowPlace{data.next_free_word, data.fill_record};
 }
 
-// Sets the link of the row at TAIL to NEW_ID, keeping its sign. False
-// (status set) when the tail's record cannot be had.
-[[nodiscard]] bool link_tail(StorageState& storage, int slot, RowPlace tail, Word new_id) {
-  const int held = bring_record(storage, slot, tail.record, Fetch::kRead);
-  if (held == 0) return false;
-  Word& link = pool_word(storage, pool_index(storage, held, tail.word));
+// Sets the link of the row at TAIL to NEW_ID, keeping its sign; fails when
+// the tail's record cannot be had.
+StorageResult link_tail(StorageState& storage, int slot, RowPlace tail, Word new_id) {
+  const HeldRecord held = bring_record(storage, slot, tail.record, Fetch::kRead);
+  if (held.slot == 0) return held.result;
+  Word& link = pool_word(storage, pool_index(storage, held.slot, tail.word));
   link = link < 0 ? -new_id : new_id;
-  mark_changed(storage, held);
-  return true;
+  mark_changed(storage, held.slot);
+  return StorageResult::success();
 }
 
-}  // namespace
-
-void ADDDAT(StorageState& storage, int slot, Word& id, std::span<const Word> data, Word length) {
+// The steps of ADDDAT.
+StorageResult add_row(StorageState& storage, int slot, Word& id, std::span<const Word> data,
+                      Word length) {
   if (length < 0 || length > kMaxRowLength || data.size() < static_cast<std::size_t>(length)) {
-    storage.status = kBadRow;
-    return;
+    return StorageResult::fault(kBadRow);
   }
   const RowPlace tail = split_row_id(id);
-  if (tail.record != 0 && !names_stored_row(storage, tail)) {
-    storage.status = kBadRow;
-    return;
-  }
+  if (tail.record != 0 && !names_stored_row(storage, tail)) return StorageResult::fault(kBadRow);
   const RowPlace place = placement_for(storage, length);
-  if (place.record > kMaxDataRecord) {
-    storage.status = kRecordLimitStatus;
-    return;
-  }
+  if (place.record > kMaxDataRecord) return StorageResult::fault(kRecordLimitStatus);
   // The row is stored before the old tail is linked to it, so that a failure
   // on the way never leaves a link to a row that is not there.
   const Fetch how = place.word == 1 ? Fetch::kCreate : Fetch::kRead;
-  const int held = bring_record(storage, slot, place.record, how);
-  if (held == 0) return;
-  mark_changed(storage, held);
-  const Word row = pool_index(storage, held, place.word);
+  const HeldRecord held = bring_record(storage, slot, place.record, how);
+  if (held.slot == 0) return held.result;
+  mark_changed(storage, held.slot);
+  const Word row = pool_index(storage, held.slot, place.word);
   pool_word(storage, row) = 0;
   pool_word(storage, row + 1) = length;
   std::copy_n(data.begin(), length, &pool_word(storage, row + 2));
@@ -194,80 +194,105 @@ void ADDDAT(StorageState& storage, int slot, Word& id, std::span<const Word> dat
   storage.data_file.next_free_word = place.word + length + 2;
 
   const Word new_id = join_row_id(place);
-  if (tail.record != 0 && !link_tail(storage, slot, tail, new_id)) return;
+  if (tail.record != 0) {
+    if (const StorageResult linked = link_tail(storage, slot, tail, new_id); linked.failed()) {
+      return linked;
+    }
+  }
   id = new_id;
+  return StorageResult::success();
 }
 
-void GETDAT(StorageState& storage, int slot, Word& id, Word& kq, Word& length) {
+// The steps of GETDAT.
+StorageResult get_row(StorageState& storage, int slot, Word& id, Word& kq, Word& length) {
   RowPlace here = split_row_id(id);
   kq = 1;
   length = 0;
   if (!names_stored_row(storage, here)) {
     id = 0;
-    return;
+    return StorageResult::success();
   }
   for (;;) {
-    const int held = bring_record(storage, slot, here.record, Fetch::kRead);
-    if (held == 0) {
+    const HeldRecord held = bring_record(storage, slot, here.record, Fetch::kRead);
+    if (held.slot == 0) {
       id = kDeletedLastRowLink;  // nothing could be read: nothing to use
-      return;
+      return held.result;
     }
-    const Word row = pool_index(storage, held, here.word);
+    const Word row = pool_index(storage, held.slot, here.word);
     const Word link = pool_word(storage, row);
     kq = row + 2;
-    length = stored_length(storage, held, here.word);
+    length = stored_length(storage, held.slot, here.word);
     if (link >= 0) {
       const RowPlace next = split_row_id(link);
       const bool leads_on =
           link == 0 || (lies_after(next, here) && names_stored_row(storage, next));
       id = leads_on ? link : 0;
-      return;
+      return StorageResult::success();
     }
     const Word next_id = -link;
     storage.scan.current_row_id = next_id;
     const RowPlace next = split_row_id(next_id);
     if (next.record == 0) {
       id = link;
-      return;
+      return StorageResult::success();
     }
     if (!lies_after(next, here) || !names_stored_row(storage, next)) {
       id = kDeletedLastRowLink;
-      return;
+      return StorageResult::success();
     }
     here = next;
   }
 }
 
-void PUTDAT(StorageState& storage, int slot, Word id, std::span<const Word> data, Word length) {
+// The steps of PUTDAT.
+StorageResult put_row(StorageState& storage, int slot, Word id, std::span<const Word> data,
+                      Word length) {
   const RowPlace place = split_row_id(id);
   if (!names_stored_row(storage, place) || length < 0 ||
       data.size() < static_cast<std::size_t>(length)) {
-    storage.status = kBadRow;
-    return;
+    return StorageResult::fault(kBadRow);
   }
-  const int held = bring_record(storage, slot, place.record, Fetch::kRead);
-  if (held == 0) return;
-  const Word row = pool_index(storage, held, place.word);
-  if (pool_word(storage, row + 1) != length || length > stored_length(storage, held, place.word)) {
-    storage.status = kBadRow;
-    return;
+  const HeldRecord held = bring_record(storage, slot, place.record, Fetch::kRead);
+  if (held.slot == 0) return held.result;
+  const Word row = pool_index(storage, held.slot, place.word);
+  if (pool_word(storage, row + 1) != length ||
+      length > stored_length(storage, held.slot, place.word)) {
+    return StorageResult::fault(kBadRow);
   }
   std::copy_n(data.begin(), length, &pool_word(storage, row + 2));
-  mark_changed(storage, held);
+  mark_changed(storage, held.slot);
+  return StorageResult::success();
+}
+
+// The steps of DELDAT.
+StorageResult delete_row(StorageState& storage, int slot, Word id) {
+  const RowPlace place = split_row_id(id);
+  if (!names_stored_row(storage, place)) return StorageResult::fault(kBadRow);
+  const HeldRecord held = bring_record(storage, slot, place.record, Fetch::kRead);
+  if (held.slot == 0) return held.result;
+  Word& link = pool_word(storage, pool_index(storage, held.slot, place.word));
+  if (link < 0) return StorageResult::success();
+  link = link == 0 ? kDeletedLastRowLink : -link;
+  mark_changed(storage, held.slot);
+  return StorageResult::success();
+}
+
+}  // namespace
+
+void ADDDAT(StorageState& storage, int slot, Word& id, std::span<const Word> data, Word length) {
+  add_row(storage, slot, id, data, length).report_to(storage.status);
+}
+
+void GETDAT(StorageState& storage, int slot, Word& id, Word& kq, Word& length) {
+  get_row(storage, slot, id, kq, length).report_to(storage.status);
+}
+
+void PUTDAT(StorageState& storage, int slot, Word id, std::span<const Word> data, Word length) {
+  put_row(storage, slot, id, data, length).report_to(storage.status);
 }
 
 void DELDAT(StorageState& storage, int slot, Word id) {
-  const RowPlace place = split_row_id(id);
-  if (!names_stored_row(storage, place)) {
-    storage.status = kBadRow;
-    return;
-  }
-  const int held = bring_record(storage, slot, place.record, Fetch::kRead);
-  if (held == 0) return;
-  Word& link = pool_word(storage, pool_index(storage, held, place.word));
-  if (link < 0) return;
-  link = link == 0 ? kDeletedLastRowLink : -link;
-  mark_changed(storage, held);
+  delete_row(storage, slot, id).report_to(storage.status);
 }
 
 void PTRS(Word& v3, Word& v4, Word& entry, Word n, std::span<const Word> table, Word& v6,

@@ -25,7 +25,8 @@
 // caller): a changed record there is written back first, then the needed
 // record is read into it.
 //
-// StorageStatus after a failure (a success leaves it untouched):
+// StorageStatus after a failure (a success leaves it untouched; a routine
+// stops at its first failure and leaves that step's code):
 //   1001  no room in the BlockBuffer for the slot
 //   1002  PUTDAT length differs from the stored one; a RowId or row length
 //         that cannot name a row (nothing is read or written)
@@ -54,29 +55,36 @@ inline constexpr Word kRecordLimitStatus = 1005;
 // and next free word of DataFileState advance; the database is marked
 // changed. The row is stored before the old tail is linked to it: on any
 // failure ID is left as it was and no link leads to a row that is not there
-// (a row stored whose tail could not be linked is unreachable, nothing more).
+// (a row stored whose tail could not be linked is unreachable, nothing more):
+// StorageStatus holds the code of the step that failed, the row's record
+// (1001, 2200 + s) or the tail's, or 1002/1005 before anything is touched.
 void ADDDAT(StorageState& storage, int slot, Word& id, std::span<const Word> data, Word length);
 // GETDAT: reads the first live row at or after ID along the chain. Out: ID =
 // the link of the row read (0 when it was the last), KQ = the BlockBuffer
 // index of its first data word, L = its length. Deleted rows are passed
 // over; each one passed sets ScanState::current_row_id to its link. When
 // nothing live is left ID is negative and KQ, L describe a deleted row that
-// must not be used; so it is when a record cannot be read (status
-// 2200 + s). A live row whose link leads backwards or beyond the file is
-// returned as the last one. An ID that names no row (beyond the fill record, or not
-// a RowId at all) gives ID = 0, L = 0 without reading. KQ always lies in the
+// must not be used; so it is when a record cannot be had (StorageStatus
+// 2200 + s, or 1001 when no slot can hold it). A live row whose link leads
+// backwards or beyond the file is returned as the last one. An ID that names
+// no row (beyond the fill record, or not a RowId at all) gives ID = 0, L = 0
+// without reading and leaves StorageStatus untouched. KQ always lies in the
 // BlockBuffer and KQ .. KQ+L-1 inside the slot's record.
 void GETDAT(StorageState& storage, int slot, Word& id, Word& kq, Word& length);
-// PUTDAT: overwrites the L data words of row ID in place. A length that
-// differs from the stored one sets 1002 and changes nothing.
+// PUTDAT: overwrites the L data words of row ID in place and marks its slot
+// and the database changed. A length that differs from the stored one sets
+// 1002 and changes nothing; a record that cannot be had sets 1001 or
+// 2200 + s.
 void PUTDAT(StorageState& storage, int slot, Word id, std::span<const Word> data, Word length);
-// DELDAT: marks row ID deleted (link negated; 0 becomes -100000). A row
-// already deleted stays as it is.
+// DELDAT: marks row ID deleted (link negated; 0 becomes -100000) and its
+// slot and the database changed. A row already deleted stays as it is. An ID
+// that names no row sets 1002; a record that cannot be had 1001 or 2200 + s.
 void DELDAT(StorageState& storage, int slot, Word id);
 // PTRS: walks a table of 7-word entries. From entry I to entry N, finds the
 // first entry whose words 3 and 4 are both non-zero: V3, V4 = those words,
 // V6 = the LO of its word 6, V7 = its word 7, I = the entry after it. None:
-// I = 0 and V6 = 0. Entries beyond the table are not examined.
+// I = 0 and V6 = 0. Entries beyond the table are not examined. Sets no
+// status.
 void PTRS(Word& v3, Word& v4, Word& entry, Word n, std::span<const Word> table, Word& v6, Word& v7);
 
 // The words KQ .. KQ+L-1 of the BlockBuffer (the row GETDAT described),

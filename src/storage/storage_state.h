@@ -6,7 +6,9 @@
 //
 // `status` is the StorageStatus word of the system: 0 on success, else the
 // code of the last fault (database_files.h lists them). Routines set it at
-// their boundary; the helpers inside the engine return their own results.
+// their boundary, as each one's contract says; the helpers inside the engine
+// return their own StorageResult (storage_result.h) and never judge a step
+// by comparing the word before and after it.
 #pragma once
 
 #include "ground/packed_text.h"

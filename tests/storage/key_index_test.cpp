@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -80,7 +81,7 @@ TEST_F(KeyIndex, BtinitCreatesAnEmptyLeafAtTheNextNodeRecord) {
   Word second = 0;
   BTINIT(ctx_->storage, second);
   EXPECT_EQ(second, 3);
-  write_changed_key_nodes(ctx_->storage);
+  EXPECT_EQ(write_changed_key_nodes(ctx_->storage).code(), 0);
   EXPECT_EQ(ctx_->storage.status, 0);
   for (Word record : {2, 3}) {
     const std::vector<Word> node = node_on_disk(record);
@@ -190,10 +191,28 @@ TEST_F(KeyIndex, AVictimThatCannotBeWrittenStaysCachedWhileAnUnchangedSlotWillDo
   EXPECT_EQ(ctx_->storage.key_cache.node[0], 2);
   EXPECT_EQ(ctx_->storage.key_cache.changed[0], 1);
   // It reaches the file with the next write-back.
-  ctx_->storage.status = 0;
-  write_changed_key_nodes(ctx_->storage);
-  EXPECT_EQ(ctx_->storage.status, 0);
+  EXPECT_EQ(write_changed_key_nodes(ctx_->storage).code(), 0);
   EXPECT_EQ(node_on_disk(2)[0], 99);
+}
+
+TEST_F(KeyIndex, BtinitReportsAFailedVictimWriteThoughItsLaterStepsSucceed) {
+  fill_cache();
+  Word kq = 0;
+  BTGET(ctx_->storage, 2, kq);
+  BTPUT(ctx_->storage, 2);
+  BTGET(ctx_->storage, 5, kq);
+  REUSE(ctx_->storage);  // slot 1 (node 2, changed) is the first victim
+  ctx_->storage.direct_units.find(kKeyUnit)->faults.failing_writes = 1;
+  ctx_->storage.status = 0;
+  Word root = 0;
+  BTINIT(ctx_->storage, root);
+  EXPECT_EQ(ctx_->storage.status, 2300 + EIO);
+  // The tree is made all the same: its node is cached, marked changed.
+  EXPECT_EQ(root, 40);
+  EXPECT_EQ(ctx_->storage.key_file.next_node, 41);
+  BTGET(ctx_->storage, root, kq);
+  EXPECT_EQ(key_entry(ctx_->storage, kq, 1)[0], make_word("*END"));
+  EXPECT_EQ(ctx_->storage.key_cache.changed[static_cast<std::size_t>(slot_of(kq) - 1)], 1);
 }
 
 TEST_F(KeyIndex, RecordsThatAreNoNodesAndUnreadableNodesNeverReachTheFile) {
@@ -212,7 +231,7 @@ TEST_F(KeyIndex, RecordsThatAreNoNodesAndUnreadableNodesNeverReachTheFile) {
     BTPUT(ctx_->storage, bad);
     EXPECT_EQ(ctx_->storage.status, 1004) << bad;
   }
-  write_changed_key_nodes(ctx_->storage);
+  EXPECT_EQ(write_changed_key_nodes(ctx_->storage).code(), 0);
   EXPECT_EQ(file_records(), records);
   EXPECT_EQ(node_on_disk(1)[0], 0);
 

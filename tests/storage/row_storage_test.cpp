@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <random>
 #include <vector>
@@ -437,6 +439,62 @@ TEST(RowStorage, IoFailuresAreStatusesAndLoseNothingInMemory) {
   EXPECT_GT(ctx->storage.status, 2200);
   EXPECT_EQ(walk(*ctx, first),
             (std::vector<WalkedRow>{{first, row_of(1, 1000)}, {second, row_of(2, 1000)}}));
+}
+
+TEST(RowStorage, AFailureLinkingTheTailIsThatStepsCodeAndLeavesTheNewRowUnreachable) {
+  ScratchFolder folder;
+  auto ctx = context_with_new_data_file(folder.path());
+  Word last = 0;
+  const Word first = add_row(*ctx, last, row_of(1, 1000));
+  // The next row starts record 2, which is created without a read; the read
+  // of record 1 for the tail's link is the step that fails.
+  ctx->storage.direct_units.find(kDataUnit)->faults.failing_reads = 1;
+  ctx->storage.status = kStatusCatalogIo + 5;
+  Word id = last;
+  ADDDAT(ctx->storage, 1, id, row_of(2, 1000), 1000);
+  EXPECT_EQ(ctx->storage.status, kStatusDataIo + EIO);
+  EXPECT_EQ(id, last);
+  EXPECT_EQ(ctx->storage.data_file.fill_record, 2);
+  ctx->storage.status = 0;
+  EXPECT_EQ(walk(*ctx, first), (std::vector<WalkedRow>{{first, row_of(1, 1000)}}));
+  EXPECT_EQ(ctx->storage.status, 0);
+}
+
+TEST(RowStorage, ASlotTheBlockBufferCannotHoldIsReportedOverAnEarlierCode) {
+  ScratchFolder folder;
+  auto ctx = context_with_new_data_file(folder.path());
+  Word last = 0;
+  const Word first = add_row(*ctx, last, row_of(1, 3));
+  BLKCLN(ctx->storage);
+  ASSERT_EQ(ctx->storage.status, 0);
+  const std::vector<Word> row = row_of(7, 3);
+  struct Case {
+    const char* routine;
+    std::function<void(Word&)> call;
+  };
+  const Case cases[] = {
+      {"GETDAT",
+       [&](Word& id) {
+         Word kq = 0, length = 0;
+         GETDAT(ctx->storage, 1, id, kq, length);
+         EXPECT_LT(id, 0);
+       }},
+      {"PUTDAT", [&](Word& id) { PUTDAT(ctx->storage, 1, id, row, 3); }},
+      {"DELDAT", [&](Word& id) { DELDAT(ctx->storage, 1, id); }},
+      {"ADDDAT", [&](Word& id) { ADDDAT(ctx->storage, 1, id, row, 3); }},
+  };
+  for (const Case& c : cases) {
+    // Block 4 takes all the pool leaves: slot 1 cannot be sized to a record.
+    BLKDEF(ctx->storage, 4, 1, kBlockBufferWords - 1);
+    ASSERT_EQ(ctx->storage.status, 0);
+    ctx->storage.status = kStatusDataIo + 5;
+    Word id = first;
+    c.call(id);
+    EXPECT_EQ(ctx->storage.status, 1001) << c.routine;
+    BLKCLR(ctx->storage, 4);
+    ctx->storage.status = 0;
+  }
+  EXPECT_EQ(walk(*ctx, first), (std::vector<WalkedRow>{{first, row_of(1, 3)}}));
 }
 
 TEST(RowStorage, PtrsFindsTheNextEntryWithBothPairWords) {
