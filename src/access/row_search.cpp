@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "context.h"
+#include "ground/row_id.h"
+#include "ground/row_value.h"
 #include "storage/attribute_table.h"
 #include "storage/row_storage.h"
 
@@ -99,43 +101,6 @@ void compare_numbers(T t, bool percent, int count, Element element, std::span<co
   apply_ordering(op, sign, result);
 }
 
-// ---------------------------------------------------------------------------
-// Values in a row.
-
-Word hi_of(Word packed) {
-  return packed / kPackedPairRadix;
-}
-Word lo_of(Word packed) {
-  return packed % kPackedPairRadix;
-}
-
-}  // namespace
-
-RowValue locate_row_value(std::span<const Word> row, Word column, Word length_word) {
-  RowValue value;
-  const auto row_length = static_cast<std::int64_t>(row.size());
-  const Word words = lo_of(length_word);
-  if (column < 1 || words < 0) return value;
-  if (words > 0) {
-    if (column + static_cast<std::int64_t>(words) - 1 > row_length) return value;
-    value.words = row.subspan(column - 1, words);
-    value.hi = hi_of(length_word);
-    value.present = true;
-    return value;
-  }
-  if (column > row_length) return value;
-  const Word part = row[column - 1];  // 1-based offset of the variable part
-  if (part < 1 || part + std::int64_t{1} > row_length) return value;
-  const Word data_words = row[part - 1];
-  if (data_words < 0 || part + std::int64_t{1} + data_words > row_length) return value;
-  value.words = row.subspan(part + 1, data_words);
-  value.hi = row[part];
-  value.present = true;
-  return value;
-}
-
-namespace {
-
 std::span<const Word> words_or_missing(const RowValue& value) {
   return value.present ? value.words : std::span<const Word>(kMissingValue);
 }
@@ -168,12 +133,12 @@ class ValueCursor {
     if (remaining_ <= 0) return false;
     if (shape_index_ < 1 || shape_index_ > kValueShapeEntries) return false;
     const Word shape = table_.value_shapes[shape_index_ - 1];
-    const Word words = lo_of(shape);
+    const Word words = packed_lo(shape);
     if (pool_index_ < 1 || words < 0 || pool_index_ + std::int64_t{words} - 1 > kValuePoolWords) {
       return false;
     }
     value.words = std::span<const Word>(table_.value_pool).subspan(pool_index_ - 1, words);
-    value.hi = hi_of(shape);
+    value.hi = packed_hi(shape);
     pool_index_ += words;
     ++shape_index_;
     --remaining_;
@@ -296,13 +261,9 @@ bool row_lies_in_buffer(const FetchedRow& row) {
          row.index - std::int64_t{1} + row.length <= kBlockBufferWords;
 }
 
-// A RowId GETDAT can read: its record within the DataFile, its word within
-// the record. GETDAT reads nothing for any other.
+// A RowId GETDAT can read; GETDAT reads nothing for any other.
 bool names_stored_row(const Context& ctx, Word id) {
-  const Word record = lo_of(id);
-  const Word word = hi_of(id);
-  return record >= 1 && record <= ctx.storage.data_file.fill_record && word >= 1 &&
-         word <= kWordsPerRecord;
+  return zel::names_stored_row(id, ctx.storage.data_file.fill_record);
 }
 
 // Reads the row at ID through SLOT; false when nothing usable was read.
@@ -314,7 +275,7 @@ bool read_row(Context& ctx, Word slot, Word& id, FetchedRow& row) {
 
 bool fetch_sequential(Context& ctx, Word slot, FetchedRow& row) {
   ScanState& scan = ctx.storage.scan;
-  if (scan.next_row_id <= 0 || lo_of(scan.next_row_id) == 0) return false;
+  if (scan.next_row_id <= 0 || row_record(scan.next_row_id) == 0) return false;
   if (!names_stored_row(ctx, scan.next_row_id)) return false;
   scan.current_row_id = scan.next_row_id;
   Word id = scan.next_row_id;
@@ -522,16 +483,6 @@ Word LSTRNG(std::span<const Word> s, Word start, Word len, std::span<const Word>
     if (matched == plen) return static_cast<Word>(position);
   }
   return 0;
-}
-
-double double_element_value(Word first_word) {
-  return static_cast<double>(real_of(first_word));
-}
-
-void store_double_element(std::span<Word> two_words, double value) {
-  if (two_words.size() < 2) return;
-  two_words[0] = std::bit_cast<Word>(static_cast<float>(value));
-  two_words[1] = 0;
 }
 
 }  // namespace zel

@@ -10,6 +10,7 @@
 #include "access/value_parser.h"
 #include "context.h"
 #include "ground/date_text.h"
+#include "ground/row_value.h"
 #include "lexer/item_access.h"
 #include "lexer/set_options.h"
 #include "schema/element_list.h"
@@ -66,7 +67,7 @@ RowOutcome load_row(Context& ctx, const RowLayout& layout, std::span<Word> row,
   if (attributes.empty()) return RowOutcome::kNoAttributes;
   const Word item_count = LXITEM(ctx.lexer);
   Word next_item = 1;
-  Word next_free_word = relation.row_length + 1;
+  VariablePartWriter variable_part(row, relation.row_length);
   words_touched = std::max(words_touched, std::min(relation.row_length, kMaxRowWords));
   for (Word attribute_number = 1; attribute_number <= relation.attribute_count;
        ++attribute_number) {
@@ -92,19 +93,18 @@ RowOutcome load_row(Context& ctx, const RowLayout& layout, std::span<Word> row,
       // The value goes to the variable part behind a two-word header (its
       // words and HI); the fixed part keeps its position.
       Word words = 0;
-      const Word header = next_free_word;
-      const Word used = header + 1;
-      const std::span<Word> value = used < kMaxRowWords ? row.subspan(used) : std::span<Word>{};
-      PARVAL(ctx, next_item, value, attribute.type, words, hi, used, error);
+      PARVAL(ctx, next_item, variable_part.next_data(), attribute.type, words, hi,
+             variable_part.words_used_before_data(), error);
       if (error != kValueOk) return RowOutcome::kDropped;
-      row[column - 1] = header;
-      row[header - 1] = words;
-      row[header] = hi;
-      next_free_word += words + 2;
-      words_touched = std::max(words_touched, next_free_word - 1);
+      if (!variable_part.finish_value(column, words, hi)) {
+        // Only a relation entry whose row length is not one gets here.
+        error_line(ctx, "RELATION ROW LENGTH EXCEEDS" + integer_field(kMaxRowWords, 5));
+        return RowOutcome::kDropped;
+      }
+      words_touched = std::max(words_touched, variable_part.row_length());
     }
   }
-  const Word row_length = next_free_word - 1;
+  const Word row_length = variable_part.row_length();
   if (next_item <= item_count) {
     error_line(ctx, "TOO MANY ITEMS ON RECORD");
     return RowOutcome::kDropped;

@@ -9,6 +9,7 @@
 #include "access/condition_table.h"
 #include "access/row_search.h"
 #include "context.h"
+#include "ground/row_value.h"
 #include "io/console.h"
 
 namespace zel {
