@@ -345,13 +345,16 @@ std::span<const Word> buffer_words(const Context& ctx, const FetchedRow& row) {
 // of the search.
 bool find_next_row(Context& ctx, Word slot, FetchedRow& row) {
   const ConditionTable& table = ctx.access.conditions;
+  const Tolerance tolerance = current_tolerance(ctx);
   ScanState& scan = ctx.storage.scan;
   while (true) {
     if (!fetch_candidate(ctx, slot, row)) return false;
     ++scan.rows_examined;
     if (table.condition_count > 0) {
       if (table.row_bound < scan.rows_examined) return false;
-      if (!row_satisfies_conditions(ctx, buffer_words(ctx, row))) continue;
+      if (!row_satisfies_conditions(table, tolerance, scan.rows_examined, buffer_words(ctx, row))) {
+        continue;
+      }
     }
     ++scan.rows_returned;
     return scan.rows_returned <= table.row_limit;
@@ -366,14 +369,12 @@ void end_search(Context& ctx) {
 
 }  // namespace
 
-bool row_satisfies_conditions(const Context& ctx, std::span<const Word> row) {
-  const ConditionTable& table = ctx.access.conditions;
-  const Tolerance tolerance = current_tolerance(ctx);
+bool row_satisfies_conditions(const ConditionTable& table, const Tolerance& tolerance,
+                              Word rows_examined, std::span<const Word> row) {
   const int count = std::min<Word>(table.condition_count, kMaxConditions);
   bool result = true;
   for (int condition = 1; condition <= count; ++condition) {
-    const bool holds =
-        evaluate_condition(tolerance, table, condition, row, ctx.storage.scan.rows_examined);
+    const bool holds = evaluate_condition(tolerance, table, condition, row, rows_examined);
     const bool joined_by_or = condition > 1 && table.connector[condition - 1] == kConnectorOr;
     result = joined_by_or ? (result || holds) : (result && holds);
   }
@@ -424,11 +425,6 @@ void KOMPXX(const Tolerance& tolerance, std::span<const Word> v1, std::span<cons
   } else if (type == kTypeTextValue) {
     KMPART(v1, v2, n, op, result);
   }
-}
-
-void KOMPXX(const Context& ctx, std::span<const Word> v1, std::span<const Word> v2, Word n, Word op,
-            Word& result, Word type) {
-  KOMPXX(current_tolerance(ctx), v1, v2, n, op, result, type);
 }
 
 void KMPARI(std::span<const Word> v1, std::span<const Word> v2, Word n, Word op, Word& result) {

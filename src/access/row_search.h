@@ -17,6 +17,7 @@
 
 namespace zel {
 
+struct ConditionTable;
 struct Context;
 
 // Status ZLLOOK leaves when no further row qualifies.
@@ -43,21 +44,21 @@ void ZLLOOK(Context& ctx, std::span<Word> row, Word slot, Word want_index, Word&
 // first data word, valid until the next fetch through SLOT.
 void ZLLOOK(Context& ctx, Word& row, Word slot, Word& length);
 
-// Whether a row (its data words) satisfies the conditions of the
-// ConditionTable, ROWS conditions comparing ScanState::rows_examined. The
-// conditions combine strictly from left to right without precedence (A OR B
-// AND C is (A or B) and C), and every one is evaluated. ZLLOOK applies it to
-// every candidate row when condition_count is above 0.
-bool row_satisfies_conditions(const Context& ctx, std::span<const Word> row);
+// Whether a row (its data words) satisfies the conditions of TABLE under
+// TOLERANCE, ROWS conditions comparing ROWS_EXAMINED (the row's number in
+// the search). The conditions combine strictly from left to right without
+// precedence (A OR B AND C is (A or B) and C), and every one is evaluated.
+// ZLLOOK applies it to every candidate row when condition_count is above 0.
+bool row_satisfies_conditions(const ConditionTable& table, const Tolerance& tolerance,
+                              Word rows_examined, std::span<const Word> row);
 
 // KOMPXX(V1, V2, N, OP, RESULT, TYPE): sets RESULT to 1 when the stored value
 // V1 OP the comparison value V2 holds, over N words; never clears it. FAILS
 // holds only for a null V1, and nothing else holds for it; EXISTS holds for
 // any other V1. TYPE is "INT ", "REAL", "DOUB" or "TEXT"; REAL and DOUB use
-// the tolerance for EQ and NE. N is cut to the words both spans hold.
-void KOMPXX(const Context& ctx, std::span<const Word> v1, std::span<const Word> v2, Word n, Word op,
-            Word& result, Word type);
-// KOMPXX with an explicit tolerance (a zero Tolerance compares exactly).
+// TOLERANCE for EQ and NE (a zero Tolerance compares exactly; callers
+// take the session's with current_tolerance). N is cut to the words both
+// spans hold.
 void KOMPXX(const Tolerance& tolerance, std::span<const Word> v1, std::span<const Word> v2, Word n,
             Word op, Word& result, Word type);
 
