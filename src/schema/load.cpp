@@ -57,6 +57,13 @@ void gather_layout(Context& ctx, RowLayout& layout) {
   (void)read_current_relation_schema(ctx.storage, layout.schema);
 }
 
+// A row whose layout cannot lie in the row buffer: only a relation entry
+// whose row length is not one leads here.
+RowOutcome row_buffer_exceeded(Context& ctx) {
+  error_line(ctx, "RELATION ROW LENGTH EXCEEDS" + integer_field(kMaxRowWords, 5));
+  return RowOutcome::kDropped;
+}
+
 // Parses the current record into ROW and appends it to the relation.
 // WORDS_TOUCHED grows to cover every word of ROW written, so that the next
 // row needs to clear only those.
@@ -96,15 +103,12 @@ RowOutcome load_row(Context& ctx, const RowLayout& layout, std::span<Word> row,
       PARVAL(ctx, next_item, variable_part.next_data(), attribute.type, words, hi,
              variable_part.words_used_before_data(), error);
       if (error != kValueOk) return RowOutcome::kDropped;
-      if (!variable_part.finish_value(column, words, hi)) {
-        // Only a relation entry whose row length is not one gets here.
-        error_line(ctx, "RELATION ROW LENGTH EXCEEDS" + integer_field(kMaxRowWords, 5));
-        return RowOutcome::kDropped;
-      }
+      if (!variable_part.finish_value(column, words, hi)) return row_buffer_exceeded(ctx);
       words_touched = std::max(words_touched, variable_part.row_length());
     }
   }
   const Word row_length = variable_part.row_length();
+  if (row_length < 0 || row_length > kMaxRowWords) return row_buffer_exceeded(ctx);
   if (next_item <= item_count) {
     error_line(ctx, "TOO MANY ITEMS ON RECORD");
     return RowOutcome::kDropped;
