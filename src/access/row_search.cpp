@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "context.h"
+#include "ground/row_id.h"
+#include "ground/row_value.h"
 #include "storage/attribute_table.h"
 #include "storage/row_storage.h"
 
@@ -99,43 +101,6 @@ void compare_numbers(T t, bool percent, int count, Element element, std::span<co
   apply_ordering(op, sign, result);
 }
 
-// ---------------------------------------------------------------------------
-// Values in a row.
-
-Word hi_of(Word packed) {
-  return packed / kPackedPairRadix;
-}
-Word lo_of(Word packed) {
-  return packed % kPackedPairRadix;
-}
-
-}  // namespace
-
-RowValue locate_row_value(std::span<const Word> row, Word column, Word length_word) {
-  RowValue value;
-  const auto row_length = static_cast<std::int64_t>(row.size());
-  const Word words = lo_of(length_word);
-  if (column < 1 || words < 0) return value;
-  if (words > 0) {
-    if (column + static_cast<std::int64_t>(words) - 1 > row_length) return value;
-    value.words = row.subspan(column - 1, words);
-    value.hi = hi_of(length_word);
-    value.present = true;
-    return value;
-  }
-  if (column > row_length) return value;
-  const Word part = row[column - 1];  // 1-based offset of the variable part
-  if (part < 1 || part + std::int64_t{1} > row_length) return value;
-  const Word data_words = row[part - 1];
-  if (data_words < 0 || part + std::int64_t{1} + data_words > row_length) return value;
-  value.words = row.subspan(part + 1, data_words);
-  value.hi = row[part];
-  value.present = true;
-  return value;
-}
-
-namespace {
-
 std::span<const Word> words_or_missing(const RowValue& value) {
   return value.present ? value.words : std::span<const Word>(kMissingValue);
 }
@@ -168,12 +133,12 @@ class ValueCursor {
     if (remaining_ <= 0) return false;
     if (shape_index_ < 1 || shape_index_ > kValueShapeEntries) return false;
     const Word shape = table_.value_shapes[shape_index_ - 1];
-    const Word words = lo_of(shape);
+    const Word words = packed_lo(shape);
     if (pool_index_ < 1 || words < 0 || pool_index_ + std::int64_t{words} - 1 > kValuePoolWords) {
       return false;
     }
     value.words = std::span<const Word>(table_.value_pool).subspan(pool_index_ - 1, words);
-    value.hi = hi_of(shape);
+    value.hi = packed_hi(shape);
     pool_index_ += words;
     ++shape_index_;
     --remaining_;
@@ -296,13 +261,9 @@ bool row_lies_in_buffer(const FetchedRow& row) {
          row.index - std::int64_t{1} + row.length <= kBlockBufferWords;
 }
 
-// A RowId GETDAT can read: its record within the DataFile, its word within
-// the record. GETDAT reads nothing for any other.
+// A RowId GETDAT can read; GETDAT reads nothing for any other.
 bool names_stored_row(const Context& ctx, Word id) {
-  const Word record = lo_of(id);
-  const Word word = hi_of(id);
-  return record >= 1 && record <= ctx.storage.data_file.fill_record && word >= 1 &&
-         word <= kWordsPerRecord;
+  return zel::names_stored_row(id, ctx.storage.data_file.fill_record);
 }
 
 // Reads the row at ID through SLOT; false when nothing usable was read.
@@ -314,7 +275,7 @@ bool read_row(Context& ctx, Word slot, Word& id, FetchedRow& row) {
 
 bool fetch_sequential(Context& ctx, Word slot, FetchedRow& row) {
   ScanState& scan = ctx.storage.scan;
-  if (scan.next_row_id <= 0 || lo_of(scan.next_row_id) == 0) return false;
+  if (scan.next_row_id <= 0 || row_record(scan.next_row_id) == 0) return false;
   if (!names_stored_row(ctx, scan.next_row_id)) return false;
   scan.current_row_id = scan.next_row_id;
   Word id = scan.next_row_id;
@@ -384,13 +345,16 @@ std::span<const Word> buffer_words(const Context& ctx, const FetchedRow& row) {
 // of the search.
 bool find_next_row(Context& ctx, Word slot, FetchedRow& row) {
   const ConditionTable& table = ctx.access.conditions;
+  const Tolerance tolerance = current_tolerance(ctx);
   ScanState& scan = ctx.storage.scan;
   while (true) {
     if (!fetch_candidate(ctx, slot, row)) return false;
     ++scan.rows_examined;
     if (table.condition_count > 0) {
       if (table.row_bound < scan.rows_examined) return false;
-      if (!row_satisfies_conditions(ctx, buffer_words(ctx, row))) continue;
+      if (!row_satisfies_conditions(table, tolerance, scan.rows_examined, buffer_words(ctx, row))) {
+        continue;
+      }
     }
     ++scan.rows_returned;
     return scan.rows_returned <= table.row_limit;
@@ -405,14 +369,12 @@ void end_search(Context& ctx) {
 
 }  // namespace
 
-bool row_satisfies_conditions(const Context& ctx, std::span<const Word> row) {
-  const ConditionTable& table = ctx.access.conditions;
-  const Tolerance tolerance = current_tolerance(ctx);
+bool row_satisfies_conditions(const ConditionTable& table, const Tolerance& tolerance,
+                              Word rows_examined, std::span<const Word> row) {
   const int count = std::min<Word>(table.condition_count, kMaxConditions);
   bool result = true;
   for (int condition = 1; condition <= count; ++condition) {
-    const bool holds =
-        evaluate_condition(tolerance, table, condition, row, ctx.storage.scan.rows_examined);
+    const bool holds = evaluate_condition(tolerance, table, condition, row, rows_examined);
     const bool joined_by_or = condition > 1 && table.connector[condition - 1] == kConnectorOr;
     result = joined_by_or ? (result || holds) : (result && holds);
   }
@@ -463,11 +425,6 @@ void KOMPXX(const Tolerance& tolerance, std::span<const Word> v1, std::span<cons
   } else if (type == kTypeTextValue) {
     KMPART(v1, v2, n, op, result);
   }
-}
-
-void KOMPXX(const Context& ctx, std::span<const Word> v1, std::span<const Word> v2, Word n, Word op,
-            Word& result, Word type) {
-  KOMPXX(current_tolerance(ctx), v1, v2, n, op, result, type);
 }
 
 void KMPARI(std::span<const Word> v1, std::span<const Word> v2, Word n, Word op, Word& result) {
@@ -522,16 +479,6 @@ Word LSTRNG(std::span<const Word> s, Word start, Word len, std::span<const Word>
     if (matched == plen) return static_cast<Word>(position);
   }
   return 0;
-}
-
-double double_element_value(Word first_word) {
-  return static_cast<double>(real_of(first_word));
-}
-
-void store_double_element(std::span<Word> two_words, double value) {
-  if (two_words.size() < 2) return;
-  two_words[0] = std::bit_cast<Word>(static_cast<float>(value));
-  two_words[1] = 0;
 }
 
 }  // namespace zel

@@ -5,13 +5,10 @@
 // satisfies the conditions. KOMPXX and its workers decide one comparison on
 // stored values; LSTRNG is the substring search.
 //
-// Values in rows: a fixed-length attribute occupies its words from its
-// column on. For a variable-length one (length word with 0 words) the word
-// at its column holds the 1-based offset of its variable part: the number of
-// data words, the characters (text) or rows (matrix), then the data words.
-// A value whose first word is the null marker "-0- " is null.
-// A DOUBLE element is two words: its value as a 32-bit single in the first,
-// 0 in the second (the form LOAD stores); it compares in double precision.
+// Values are found in rows as ground/row_value.h lays them out; a value
+// that does not lie wholly within its row reads as null. A value whose first
+// word is the null marker "-0- " is null. A DOUBLE element (two words, see
+// ground/row_value.h) compares in double precision.
 #pragma once
 
 #include <span>
@@ -20,6 +17,7 @@
 
 namespace zel {
 
+struct ConditionTable;
 struct Context;
 
 // Status ZLLOOK leaves when no further row qualifies.
@@ -46,21 +44,21 @@ void ZLLOOK(Context& ctx, std::span<Word> row, Word slot, Word want_index, Word&
 // first data word, valid until the next fetch through SLOT.
 void ZLLOOK(Context& ctx, Word& row, Word slot, Word& length);
 
-// Whether a row (its data words) satisfies the conditions of the
-// ConditionTable, ROWS conditions comparing ScanState::rows_examined. The
-// conditions combine strictly from left to right without precedence (A OR B
-// AND C is (A or B) and C), and every one is evaluated. ZLLOOK applies it to
-// every candidate row when condition_count is above 0.
-bool row_satisfies_conditions(const Context& ctx, std::span<const Word> row);
+// Whether a row (its data words) satisfies the conditions of TABLE under
+// TOLERANCE, ROWS conditions comparing ROWS_EXAMINED (the row's number in
+// the search). The conditions combine strictly from left to right without
+// precedence (A OR B AND C is (A or B) and C), and every one is evaluated.
+// ZLLOOK applies it to every candidate row when condition_count is above 0.
+bool row_satisfies_conditions(const ConditionTable& table, const Tolerance& tolerance,
+                              Word rows_examined, std::span<const Word> row);
 
 // KOMPXX(V1, V2, N, OP, RESULT, TYPE): sets RESULT to 1 when the stored value
 // V1 OP the comparison value V2 holds, over N words; never clears it. FAILS
 // holds only for a null V1, and nothing else holds for it; EXISTS holds for
 // any other V1. TYPE is "INT ", "REAL", "DOUB" or "TEXT"; REAL and DOUB use
-// the tolerance for EQ and NE. N is cut to the words both spans hold.
-void KOMPXX(const Context& ctx, std::span<const Word> v1, std::span<const Word> v2, Word n, Word op,
-            Word& result, Word type);
-// KOMPXX with an explicit tolerance (a zero Tolerance compares exactly).
+// TOLERANCE for EQ and NE (a zero Tolerance compares exactly; callers
+// take the session's with current_tolerance). N is cut to the words both
+// spans hold.
 void KOMPXX(const Tolerance& tolerance, std::span<const Word> v1, std::span<const Word> v2, Word n,
             Word op, Word& result, Word type);
 
@@ -86,21 +84,5 @@ void KMPART(std::span<const Word> v1, std::span<const Word> v2, Word n, Word op,
 // the window S(START .. START + LEN - 1); 0 when they do not.
 Word LSTRNG(std::span<const Word> s, Word start, Word len, std::span<const Word> p, Word pstart,
             Word plen);
-
-// The value of an attribute (COLUMN, LENGTH_WORD) within a row's data
-// words: its data words and its HI (characters or rows; for a fixed-length
-// value the HI of the length word). PRESENT is false when the value would lie
-// outside the row (a damaged row); nothing outside the row is ever included.
-struct RowValue {
-  std::span<const Word> words;
-  Word hi = 0;
-  bool present = false;
-};
-RowValue locate_row_value(std::span<const Word> row, Word column, Word length_word);
-
-// A DOUBLE element's value, and its stored form (single in the first word,
-// 0 in the second).
-double double_element_value(Word first_word);
-void store_double_element(std::span<Word> two_words, double value);
 
 }  // namespace zel

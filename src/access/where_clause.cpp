@@ -13,6 +13,8 @@
 #include "access/value_parser.h"
 #include "context.h"
 #include "ground/data_type.h"
+#include "ground/row_id.h"
+#include "ground/row_value.h"
 #include "lexer/item_access.h"
 #include "services/messages.h"
 #include "storage/relation_table.h"
@@ -39,12 +41,6 @@ bool is_ordering_operator(Word op) {
 
 bool is_real_or_double(Word base_type) {
   return base_type == kTypeRealValue || base_type == kTypeDouble;
-}
-
-Word packed_pair(Word hi, Word lo) {
-  Word packed = 0;
-  HTOI(hi, lo, packed);
-  return packed;
 }
 
 // How a condition ended: at the end of the record, at a connector (the
@@ -318,7 +314,7 @@ bool WhereCompiler::compile_text_value(int n) {
   if (!reserve_value(words)) return false;
   LXSREC(ctx_.lexer, item_, 1, words * kCharsPerWord, table_.value_pool, (next_pool_ - 1) * 4 + 1);
   next_pool_ += words;
-  enter_shape(packed_pair(chars, words));
+  enter_shape(make_packed_pair(chars, words));
   ++item_;
   return true;
 }
@@ -341,8 +337,8 @@ bool WhereCompiler::compile_parsed_value(int n) {
   }
   const SchemaAttribute& attribute = attribute_;
   const Word length_word = table_.length_word[n - 1];
-  Word words = length_word % kPackedPairRadix;
-  Word hi = length_word / kPackedPairRadix;
+  Word words = packed_lo(length_word);
+  Word hi = packed_hi(length_word);
   Word error = 0;
   std::array<Word, kMaxAttributeWords> value{};
   PARVAL(ctx_, item_, value, attribute.type, words, hi, 0, error);
@@ -351,8 +347,8 @@ bool WhereCompiler::compile_parsed_value(int n) {
   std::copy_n(value.begin(), std::min<Word>(words, kMaxAttributeWords),
               table_.value_pool.begin() + (next_pool_ - 1));
   next_pool_ += words;
-  const bool fixed_length = length_word % kPackedPairRadix != 0;
-  enter_shape(fixed_length ? length_word : packed_pair(hi, words));
+  const bool fixed_length = packed_lo(length_word) != 0;
+  enter_shape(fixed_length ? length_word : make_packed_pair(hi, words));
   return true;
 }
 
@@ -524,7 +520,7 @@ void WHETOL(Context& ctx) {
     Word shape_index = table.shape_start[condition - 1];
     for (Word k = 0; k < table.value_count[condition - 1]; ++k, ++shape_index) {
       if (shape_index < 1 || shape_index > kValueShapeEntries) break;
-      const Word words = table.value_shapes[shape_index - 1] % kPackedPairRadix;
+      const Word words = packed_lo(table.value_shapes[shape_index - 1]);
       if (pool_index < 1 || words < 0 || pool_index + words - 1 > kValuePoolWords) break;
       const auto value = std::span<Word>(table.value_pool).subspan(pool_index - 1, words);
       if (type == kTypeRealValue) {

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "ground/row_id.h"
+
 namespace zel {
 
 namespace {
@@ -55,14 +57,14 @@ bool NE(const Name8& a, const Name8& b) {
 }
 
 void ITOH(Word& hi, Word& lo, Word packed) {
-  hi = packed / kPackedPairRadix;
-  lo = packed - hi * kPackedPairRadix;
+  hi = packed_hi(packed);
+  lo = packed_lo(packed);
 }
 
 void HTOI(Word hi, Word lo, Word& packed) {
-  // Computed in 64 bits so an out-of-range pair wraps predictably instead of
-  // being undefined; no caller stores one.
-  packed = static_cast<Word>(static_cast<std::int64_t>(hi) * kPackedPairRadix + lo);
+  // An out-of-range pair wraps predictably instead of being undefined; no
+  // caller stores one.
+  packed = make_packed_pair(hi, lo);
 }
 
 void ITOC(std::span<Word> text, int start, int width, Word value, Word& err) {

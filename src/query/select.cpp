@@ -13,6 +13,7 @@
 #include "access/row_search.h"
 #include "access/where_clause.h"
 #include "context.h"
+#include "ground/row_value.h"
 #include "io/units.h"
 #include "lexer/item_access.h"
 #include "lexer/record_scanner.h"
@@ -367,46 +368,30 @@ bool next_report_row(Context& ctx, std::span<const Word>& row) {
   return true;
 }
 
-// A variable-length value in ROW: the data words after its two header words,
-// with its word count and HI taken from the header and kept within the row.
-struct VariableValue {
-  std::span<const Word> data;
-  Word words = 1;
-  Word hi = 1;
-};
-
-VariableValue variable_value(std::span<const Word> row, Word column) {
-  VariableValue value;
-  if (column < 1 || column > static_cast<Word>(row.size())) return value;
-  const Word offset = row[column - 1];
-  if (offset < 1 || offset + 1 > static_cast<Word>(row.size())) return value;
-  value.data = row.subspan(static_cast<std::size_t>(offset + 1));
-  value.words = std::clamp<Word>(row[offset - 1], 0, static_cast<Word>(value.data.size()));
-  value.hi = row[offset];
-  return value;
-}
-
 std::span<const Word> column_value(const SelectLayout& layout, std::span<const Word> row, int k) {
   const Word column = layout.attribute_column[k - 1];
-  if (layout.variable_length[k - 1] != 0) return variable_value(row, column).data;
+  if (layout.variable_length[k - 1] != 0) return locate_variable_value(row, column).words;
   if (column < 1 || column > static_cast<Word>(row.size())) return {};
   return row.subspan(static_cast<std::size_t>(column - 1));
 }
 
 // Each row starts every column afresh; variable-length columns take their
-// shape from the value's header words.
+// shape from the value's header words. A value that does not lie wholly
+// within the row shows as one element of which nothing is stored.
 void prepare_row(SelectLayout& layout, std::span<const Word> row) {
   for (int k = 0; k < layout.column_count; ++k) {
     layout.next_element[k] = 1;
     if (layout.variable_length[k] == 0) continue;
-    const VariableValue value = variable_value(row, layout.attribute_column[k]);
+    const RowValue value = locate_variable_value(row, layout.attribute_column[k]);
+    const Word words = value.present ? static_cast<Word>(value.words.size()) : 1;
+    const Word hi = value.present ? value.hi : 1;
     const Word type = layout.column_type[k];
-    Word count = value.words;
-    if (is_text_type(type)) count = std::clamp<Word>(value.hi, 0, value.words * kCharsPerWord);
-    if (is_double_type(type)) count = value.words / 2;
+    Word count = words;
+    if (is_text_type(type)) count = std::clamp<Word>(hi, 0, words * kCharsPerWord);
+    if (is_double_type(type)) count = words / 2;
     layout.element_count[k] = count;
-    layout.row_count[k] = value.hi;
-    if (is_matrix_type(type)) layout.col_count[k] = value.hi > 0 ? count / value.hi : 0;
+    layout.row_count[k] = hi;
+    if (is_matrix_type(type)) layout.col_count[k] = hi > 0 ? count / hi : 0;
   }
 }
 

@@ -10,6 +10,7 @@
 #include "access/value_parser.h"
 #include "context.h"
 #include "ground/date_text.h"
+#include "ground/row_value.h"
 #include "lexer/item_access.h"
 #include "lexer/set_options.h"
 #include "schema/element_list.h"
@@ -56,6 +57,13 @@ void gather_layout(Context& ctx, RowLayout& layout) {
   (void)read_current_relation_schema(ctx.storage, layout.schema);
 }
 
+// A row whose layout cannot lie in the row buffer: only a relation entry
+// whose row length is not one leads here.
+RowOutcome row_buffer_exceeded(Context& ctx) {
+  error_line(ctx, "RELATION ROW LENGTH EXCEEDS" + integer_field(kMaxRowWords, 5));
+  return RowOutcome::kDropped;
+}
+
 // Parses the current record into ROW and appends it to the relation.
 // WORDS_TOUCHED grows to cover every word of ROW written, so that the next
 // row needs to clear only those.
@@ -66,7 +74,7 @@ RowOutcome load_row(Context& ctx, const RowLayout& layout, std::span<Word> row,
   if (attributes.empty()) return RowOutcome::kNoAttributes;
   const Word item_count = LXITEM(ctx.lexer);
   Word next_item = 1;
-  Word next_free_word = relation.row_length + 1;
+  VariablePartWriter variable_part(row, relation.row_length);
   words_touched = std::max(words_touched, std::min(relation.row_length, kMaxRowWords));
   for (Word attribute_number = 1; attribute_number <= relation.attribute_count;
        ++attribute_number) {
@@ -92,19 +100,15 @@ RowOutcome load_row(Context& ctx, const RowLayout& layout, std::span<Word> row,
       // The value goes to the variable part behind a two-word header (its
       // words and HI); the fixed part keeps its position.
       Word words = 0;
-      const Word header = next_free_word;
-      const Word used = header + 1;
-      const std::span<Word> value = used < kMaxRowWords ? row.subspan(used) : std::span<Word>{};
-      PARVAL(ctx, next_item, value, attribute.type, words, hi, used, error);
+      PARVAL(ctx, next_item, variable_part.next_data(), attribute.type, words, hi,
+             variable_part.words_used_before_data(), error);
       if (error != kValueOk) return RowOutcome::kDropped;
-      row[column - 1] = header;
-      row[header - 1] = words;
-      row[header] = hi;
-      next_free_word += words + 2;
-      words_touched = std::max(words_touched, next_free_word - 1);
+      if (!variable_part.finish_value(column, words, hi)) return row_buffer_exceeded(ctx);
+      words_touched = std::max(words_touched, variable_part.row_length());
     }
   }
-  const Word row_length = next_free_word - 1;
+  const Word row_length = variable_part.row_length();
+  if (row_length < 0 || row_length > kMaxRowWords) return row_buffer_exceeded(ctx);
   if (next_item <= item_count) {
     error_line(ctx, "TOO MANY ITEMS ON RECORD");
     return RowOutcome::kDropped;

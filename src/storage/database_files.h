@@ -28,6 +28,7 @@
 
 #include "ground/data_type.h"
 #include "ground/packed_text.h"
+#include "ground/row_id.h"
 #include "io/platform.h"
 
 namespace zel {
@@ -36,7 +37,6 @@ inline constexpr int kCatalogUnit = 31;
 inline constexpr int kDataUnit = 32;
 inline constexpr int kKeyUnit = 33;
 inline constexpr int kScratchUnit = 30;
-inline constexpr int kWordsPerRecord = 1024;
 inline constexpr int kWordsPerKeyNode = 126;
 inline constexpr Word kMaxAttributeWords = kMaxRowWords;
 inline constexpr Word kNullValue = make_word("-0- ");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ground/row_id.h"
 #include "storage/block_buffer.h"
 #include "storage/record_io.h"
 #include "storage/storage_result.h"
@@ -15,8 +16,6 @@ constexpr Word kPoolFull = 1001;
 constexpr Word kBadRow = 1002;
 constexpr Word kDataIoBase = 2200;
 constexpr int kSlotCount = 3;
-// The last word at which a row (link and length, at least) can start.
-constexpr Word kLastRowStart = kWordsPerRecord - 1;
 // The longest row: link, length and data in one fresh record.
 constexpr Word kMaxRowLength = kWordsPerRecord - 2;
 
@@ -26,22 +25,17 @@ struct RowPlace {
 };
 
 RowPlace split_row_id(Word id) {
-  RowPlace place;
-  ITOH(place.word, place.record, id);
-  return place;
+  return RowPlace{row_word(id), row_record(id)};
 }
 
 Word join_row_id(RowPlace place) {
-  Word id = 0;
-  HTOI(place.word, place.record, id);
-  return id;
+  return make_row_id(place.word, place.record);
 }
 
 // Whether PLACE can hold a row of the file as it stands: a record that
 // exists (at most the fill record) and a word where a row can start.
 bool names_stored_row(const StorageState& storage, RowPlace place) {
-  return place.record >= 1 && place.record <= storage.data_file.fill_record && place.word >= 1 &&
-         place.word <= kLastRowStart;
+  return zel::names_stored_row(join_row_id(place), storage.data_file.fill_record);
 }
 
 // Whether the row at NEXT lies after the row at HERE in the file: links are

@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <memory>
 #include <vector>
 
 #include "access/condition_table.h"
 #include "access/row_search.h"
-#include "context.h"
-#include "io/console.h"
+#include "ground/row_value.h"
+#include "storage/database_files.h"
 
 namespace zel {
 namespace {
@@ -63,9 +62,7 @@ struct RowBuilder {
 
 class ConditionEvalTest : public ::testing::Test {
  protected:
-  ConditionEvalTest() : ctx_(std::make_unique<StringConsole>("")) {}
-
-  ConditionTable& table() { return ctx_.access.conditions; }
+  ConditionTable& table() { return table_; }
 
   // Adds a condition on values; each value is its words and its HI.
   void add(Word connector, Word column, Word length_word, Word type, Word op,
@@ -102,10 +99,15 @@ class ConditionEvalTest : public ::testing::Test {
     next_pool_ = 1;
     next_shape_ = 1;
   }
-  bool holds(const RowBuilder& row) { return row_satisfies_conditions(ctx_, row.words); }
+  bool holds(std::span<const Word> row) {
+    return row_satisfies_conditions(table_, tolerance_, rows_examined_, row);
+  }
+  bool holds(const RowBuilder& row) { return holds(row.words); }
   bool holds_for_a(Word a) { return holds(RowBuilder().set(kColA, {a})); }
 
-  Context ctx_;
+  ConditionTable table_;
+  Tolerance tolerance_;
+  Word rows_examined_ = 0;
   Word next_pool_ = 1;
   Word next_shape_ = 1;
 };
@@ -262,7 +264,7 @@ TEST_F(ConditionEvalTest, AttributePairsAreExactAndFalseWithANullSide) {
         << c.op << " " << c.a << " " << c.b;
   }
   // The tolerance does not apply between attributes.
-  ctx_.storage.db.tolerance = 0.5f;
+  tolerance_.t = 0.5f;
   reset();
   add_pair(kConnectorAnd, kColR, kColR2, kInt1, make_word("REAL"), kOpEqa);
   EXPECT_FALSE(holds(RowBuilder().set(kColR, {real_word(10.4f)}).set(kColR2, {real_word(10.0f)})));
@@ -277,14 +279,14 @@ TEST_F(ConditionEvalTest, AttributePairsAreExactAndFalseWithANullSide) {
 
 TEST_F(ConditionEvalTest, RowsConditionsCompareTheRowNumber) {
   add_ints(kConnectorAnd, 0, kOpEq, {3});
-  ctx_.storage.scan.rows_examined = 3;
+  rows_examined_ = 3;
   EXPECT_TRUE(holds(RowBuilder()));
-  ctx_.storage.scan.rows_examined = 2;
+  rows_examined_ = 2;
   EXPECT_FALSE(holds(RowBuilder()));
   reset();
   add_ints(kConnectorAnd, 0, kOpNe, {1, 2});  // none of these
   EXPECT_FALSE(holds(RowBuilder()));
-  ctx_.storage.scan.rows_examined = 4;
+  rows_examined_ = 4;
   EXPECT_TRUE(holds(RowBuilder()));
   reset();
   add_ints(kConnectorAnd, 0, kOpLt, {4});
@@ -292,14 +294,13 @@ TEST_F(ConditionEvalTest, RowsConditionsCompareTheRowNumber) {
 }
 
 TEST_F(ConditionEvalTest, ToleranceWidensEqAndNe) {
-  ctx_.storage.db.tolerance = 0.5f;
+  tolerance_ = Tolerance{0.5f, false};
   add(kConnectorAnd, kColR, kInt1, make_word("REAL"), kOpEq, {{{real_word(10.0f)}, 0}});
   EXPECT_TRUE(holds(RowBuilder().set(kColR, {real_word(10.4f)})));
   reset();
   add(kConnectorAnd, kColR, kInt1, make_word("REAL"), kOpNe, {{{real_word(9.0f)}, 0}});
   EXPECT_TRUE(holds(RowBuilder().set(kColR, {real_word(10.4f)})));
-  ctx_.storage.db.tolerance = 0.05f;
-  ctx_.storage.db.percent_tolerance = 1;
+  tolerance_ = Tolerance{0.05f, true};
   reset();
   std::vector<Word> hundred(2);
   store_double_element(hundred, 100.0);
@@ -315,9 +316,9 @@ TEST_F(ConditionEvalTest, DamagedRowsAndTablesReadNothingOutside) {
   // A row shorter than its fixed part: the missing value reads as null.
   add_ints(kConnectorAnd, kColB, kOpEq, {1});
   const std::vector<Word> short_row = {1};
-  EXPECT_FALSE(row_satisfies_conditions(ctx_, short_row));
+  EXPECT_FALSE(holds(short_row));
   table().op[0] = kOpFails;
-  EXPECT_TRUE(row_satisfies_conditions(ctx_, short_row));
+  EXPECT_TRUE(holds(short_row));
   // Offsets of variable parts that point outside the row.
   for (Word offset : {-5, 0, 14, 1000, 2147483647}) {
     RowBuilder row;

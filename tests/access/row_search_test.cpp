@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "access/condition_table.h"
+#include "ground/row_value.h"
 #include "storage/attribute_table.h"
 #include "storage/database_files.h"
 

@@ -13,6 +13,7 @@
 #include "access/condition_table.h"
 #include "access/row_search.h"
 #include "context.h"
+#include "ground/row_value.h"
 #include "io/console.h"
 #include "lexer/record_scanner.h"
 #include "storage/attribute_table.h"
