@@ -524,18 +524,17 @@ void WHETOL(Context& ctx) {
       if (pool_index < 1 || words < 0 || pool_index + words - 1 > kValuePoolWords) break;
       const auto value = std::span<Word>(table.value_pool).subspan(pool_index - 1, words);
       if (type == kTypeRealValue) {
-        TOLER(ctx, op, value, words);
+        TOLER(tolerance, op, value, words);
       } else {
-        TOLED(ctx, op, value, words / 2);
+        TOLED(tolerance, op, value, words / 2);
       }
       pool_index += words;
     }
   }
 }
 
-void TOLER(const Context& ctx, Word op, std::span<Word> v, Word n) {
+void TOLER(const Tolerance& tolerance, Word op, std::span<Word> v, Word n) {
   if (!is_ordering_operator(op)) return;
-  const Tolerance tolerance = current_tolerance(ctx);
   const auto count = std::min<std::size_t>(std::max<Word>(n, 0), v.size());
   for (std::size_t k = 0; k < count; ++k) {
     if (v[k] == kNullValue) continue;
@@ -545,9 +544,8 @@ void TOLER(const Context& ctx, Word op, std::span<Word> v, Word n) {
   }
 }
 
-void TOLED(const Context& ctx, Word op, std::span<Word> v, Word n) {
+void TOLED(const Tolerance& tolerance, Word op, std::span<Word> v, Word n) {
   if (!is_ordering_operator(op)) return;
-  const Tolerance tolerance = current_tolerance(ctx);
   const auto count = std::min<std::size_t>(std::max<Word>(n, 0), v.size() / 2);
   for (std::size_t k = 0; k < count; ++k) {
     if (v[2 * k] == kNullValue) continue;

@@ -22,6 +22,7 @@
 
 #include <span>
 
+#include "access/row_search.h"
 #include "ground/packed_text.h"
 
 namespace zel {
@@ -55,13 +56,13 @@ void MINMAX(Context& ctx, const SchemaAttribute& attribute, std::span<Word> resu
 // Nothing happens when the tolerance is 0.
 void WHETOL(Context& ctx);
 
-// TOLER(OP, V, N): moves the N REAL elements of V (pool words holding IEEE
+// TOLER(TOLERANCE, OP, V, N): moves the N REAL elements of V (pool words holding IEEE
 // singles) so that a comparison with OP tolerates t: GT and GE values move
 // down, LT and LE values up, by t, or by t times the element's magnitude
 // with the percent flag. Other operators leave V unchanged.
-void TOLER(const Context& ctx, Word op, std::span<Word> v, Word n);
-// TOLED(OP, V, N): the same for N DOUBLE elements of two words, computed in
+void TOLER(const Tolerance& tolerance, Word op, std::span<Word> v, Word n);
+// TOLED(TOLERANCE, OP, V, N): the same for N DOUBLE elements of two words, computed in
 // double precision and stored back in the DOUBLE element form.
-void TOLED(const Context& ctx, Word op, std::span<Word> v, Word n);
+void TOLED(const Tolerance& tolerance, Word op, std::span<Word> v, Word n);
 
 }  // namespace zel

@@ -321,7 +321,8 @@ struct ListParser {
       } else {
         found = schema.by_name(item_name8(ctx.lexer, item));
         if (found == nullptr) {
-          WARN(ctx, kMsgAttributeNotInRelation, item_name8(ctx.lexer, item), ctx.storage.current_relation.name);
+          WARN(ctx, kMsgAttributeNotInRelation, item_name8(ctx.lexer, item),
+               ctx.storage.current_relation.name);
           ++errors;
           ++item;
           continue;

@@ -1,7 +1,8 @@
+#include "ground/date_text.h"
+
 #include <gtest/gtest.h>
 
 #include "context.h"
-#include "ground/date_text.h"
 
 namespace zel {
 namespace {

@@ -2,8 +2,8 @@
 
 #include "lexer/item_access.h"
 #include "services/record_reader.h"
-#include "support/session_fixture.h"
 #include "storage/database_files.h"
+#include "support/session_fixture.h"
 
 namespace zel {
 namespace {

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "support/scratch_folder.h"
 #include "storage/attribute_table.h"
 #include "storage/catalog_records.h"
 #include "storage/database_files.h"
 #include "storage/record_io.h"
 #include "storage/relation_table.h"
+#include "support/scratch_folder.h"
 
 namespace zel {
 namespace {

@@ -6,11 +6,11 @@
 #include <cerrno>
 #include <vector>
 
-#include "support/scratch_folder.h"
 #include "storage/block_buffer.h"
 #include "storage/catalog_records.h"
 #include "storage/record_io.h"
 #include "storage/relation_table.h"
+#include "support/scratch_folder.h"
 
 namespace zel {
 namespace {
