@@ -1,5 +1,6 @@
 #include "storage/attribute_table.h"
 
+#include "storage/catalog_pages.h"
 #include "storage/storage_state.h"
 
 namespace zel {
@@ -21,129 +22,67 @@ constexpr Word kModifyMode = 2;
 const Name8 kBlankName{};
 const Name8 kZeroName{{0, 0}};
 
-CatalogPageBuffer attribute_buffer(StorageState& storage) {
-  return {storage.attribute_table.page, storage.attribute_table.page_changed,
-          storage.catalog_file.attribute_page, kAttributesPerPage};
-}
-
-bool valid_index(Word index) {
-  return index >= 1 && index <= kAttributesPerPage;
-}
-
-Word& entry_word(AttributeTableState& table, Word index, int offset) {
-  return table.page[static_cast<std::size_t>(kWordsPerAttributeEntry * (index - 1) + 1 + offset)];
-}
-
-Name8 entry_name(AttributeTableState& table, Word index, int offset) {
-  return Name8{{entry_word(table, index, offset), entry_word(table, index, offset + 1)}};
-}
-
-void put_entry_name(AttributeTableState& table, Word index, int offset, const Name8& name) {
-  entry_word(table, index, offset) = name.w[0];
-  entry_word(table, index, offset + 1) = name.w[1];
-}
+struct AttributeLayout {
+  static constexpr auto table = &StorageState::attribute_table;
+  static constexpr auto held_page = &CatalogFileState::attribute_page;
+  static constexpr Word entries_per_page = kAttributesPerPage;
+  static constexpr int words_per_entry = kWordsPerAttributeEntry;
+  static constexpr Word first_slot = kFirstAttributeSlot;
+};
+using AttributePages = CatalogTablePages<AttributeLayout>;
+static_assert(AttributePages::kLink == kLink);
 
 void entry_to_current(StorageState& storage, Word index) {
-  AttributeTableState& table = storage.attribute_table;
+  const AttributePages pages(storage);
   CurrentAttribute& current = storage.current_attribute;
-  current.name = entry_name(table, index, kName);
-  current.relation = entry_name(table, index, kRelation);
-  current.column = entry_word(table, index, kColumn);
-  current.length = entry_word(table, index, kLength);
+  current.name = pages.entry_name(index, kName);
+  current.relation = pages.entry_name(index, kRelation);
+  current.column = pages.entry_word(index, kColumn);
+  current.length = pages.entry_word(index, kLength);
   ITOH(current.hi, current.lo, current.length);
-  current.type = entry_word(table, index, kType);
-  current.key = entry_word(table, index, kKey);
+  current.type = pages.entry_word(index, kType);
+  current.key = pages.entry_word(index, kKey);
 }
 
 void current_to_entry(StorageState& storage, Word index) {
-  AttributeTableState& table = storage.attribute_table;
+  const AttributePages pages(storage);
   const CurrentAttribute& current = storage.current_attribute;
-  put_entry_name(table, index, kName, current.name);
-  put_entry_name(table, index, kRelation, current.relation);
-  entry_word(table, index, kColumn) = current.column;
-  entry_word(table, index, kLength) = current.length;
-  entry_word(table, index, kType) = current.type;
-  entry_word(table, index, kKey) = current.key;
-}
-
-// The steps of ATTPAG.
-StorageResult attribute_page(StorageState& storage, Word& slot) {
-  return load_catalog_page(storage, attribute_buffer(storage), slot);
-}
-
-// Follows the page link of the current page; false at the end of the table
-// (or on a link that does not lead forward, in a damaged file). A failure of
-// the paging is noted in OUTCOME.
-bool follow_page_link(StorageState& storage, Word& index, StorageResult& outcome) {
-  const Word link = storage.attribute_table.page[0];
-  const Word current_page = storage.catalog_file.attribute_page;
-  if (link <= 0) return false;
-  const Word next_page = (link - 1) / kAttributesPerPage + 1;
-  if (next_page <= current_page || next_page > storage.catalog_file.record_count + 1) return false;
-  index = link;
-  outcome.note(attribute_page(storage, index));
-  return storage.catalog_file.attribute_page == next_page;
-}
-
-enum class Verdict { kSkip, kTake, kEnd };
-
-// Walks the table from INDEX of the current page; the first entry that
-// VERDICT takes is returned (0: the table or the search ended). Failures of
-// the pages it reads are noted in OUTCOME.
-template <typename Judge>
-Word walk_attributes(StorageState& storage, Word index, StorageResult& outcome, Judge verdict) {
-  if (storage.catalog_file.attribute_page == 0 || index < 1) return 0;
-  while (true) {
-    if (index > kAttributesPerPage) {
-      if (!follow_page_link(storage, index, outcome)) return 0;
-      continue;
-    }
-    switch (verdict(index)) {
-      case Verdict::kTake:
-        return index;
-      case Verdict::kEnd:
-        return 0;
-      case Verdict::kSkip:
-        ++index;
-        break;
-    }
-  }
-}
-
-// The index of the table's first slot, its page made current; a failure of
-// the paging is noted in OUTCOME.
-Word first_slot_index(StorageState& storage, StorageResult& outcome) {
-  Word index = kFirstAttributeSlot;
-  outcome.note(attribute_page(storage, index));
-  return index;
+  pages.put_entry_name(index, kName, current.name);
+  pages.put_entry_name(index, kRelation, current.relation);
+  pages.entry_word(index, kColumn) = current.column;
+  pages.entry_word(index, kLength) = current.length;
+  pages.entry_word(index, kType) = current.type;
+  pages.entry_word(index, kKey) = current.key;
 }
 
 }  // namespace
 
 void ATTPAG(StorageState& storage, Word& slot) {
-  attribute_page(storage, slot).report_to(storage.status);
+  AttributePages(storage).load(slot).report_to(storage.status);
 }
 
 int LOCATT(StorageState& storage, const Name8& aname, const Name8& rname) {
   AttributeTableState& table = storage.attribute_table;
+  const AttributePages pages(storage);
   StorageResult outcome;
   Word found = 0;
   if (rname != kBlankName) {
     table.search_relation = rname;
-    const Word first = first_slot_index(storage, outcome);
-    found = walk_attributes(storage, first, outcome, [&](Word index) {
-      if (entry_word(table, index, kLink) < 0 || entry_name(table, index, kRelation) != rname) {
-        return Verdict::kSkip;
+    const Word first = pages.first_slot_index(outcome);
+    found = pages.walk(first, outcome, [&](Word index) {
+      if (pages.entry_word(index, kLink) < 0 || pages.entry_name(index, kRelation) != rname) {
+        return CatalogVerdict::kSkip;
       }
-      return aname == kBlankName || entry_name(table, index, kName) == aname ? Verdict::kTake
-                                                                             : Verdict::kSkip;
+      return aname == kBlankName || pages.entry_name(index, kName) == aname ? CatalogVerdict::kTake
+                                                                            : CatalogVerdict::kSkip;
     });
   } else if (aname != kBlankName) {
     table.search_relation = kBlankName;
-    const Word first = first_slot_index(storage, outcome);
-    found = walk_attributes(storage, first, outcome, [&](Word index) {
-      if (entry_word(table, index, kLink) < 0) return Verdict::kSkip;
-      return entry_name(table, index, kName) == aname ? Verdict::kTake : Verdict::kSkip;
+    const Word first = pages.first_slot_index(outcome);
+    found = pages.walk(first, outcome, [&](Word index) {
+      if (pages.entry_word(index, kLink) < 0) return CatalogVerdict::kSkip;
+      return pages.entry_name(index, kName) == aname ? CatalogVerdict::kTake
+                                                     : CatalogVerdict::kSkip;
     });
   }
   outcome.report_to(storage.status);
@@ -161,24 +100,27 @@ int LOCATT(StorageState& storage, const Name8& aname, const Name8& rname) {
 
 void ATTGET(StorageState& storage, Word& status) {
   AttributeTableState& table = storage.attribute_table;
+  const AttributePages pages(storage);
   StorageResult outcome;
   Word found = 0;
   if (table.cursor != 0) {
     const Name8 wanted = table.search_attribute;
     const Name8 relation = table.search_relation;
     if (relation == kBlankName) {
-      found = walk_attributes(storage, table.cursor, outcome, [&](Word index) {
-        if (entry_word(table, index, kLink) < 0) return Verdict::kSkip;
-        return entry_name(table, index, kName) == wanted ? Verdict::kTake : Verdict::kSkip;
+      found = pages.walk(table.cursor, outcome, [&](Word index) {
+        if (pages.entry_word(index, kLink) < 0) return CatalogVerdict::kSkip;
+        return pages.entry_name(index, kName) == wanted ? CatalogVerdict::kTake
+                                                        : CatalogVerdict::kSkip;
       });
     } else {
       // Deleted entries are not skipped here: they belong only to removed
       // relations, whose runs lie before those of any later relation of
       // the same name.
-      found = walk_attributes(storage, table.cursor, outcome, [&](Word index) {
-        if (entry_name(table, index, kRelation) != relation) return Verdict::kEnd;
-        return wanted == kBlankName || entry_name(table, index, kName) == wanted ? Verdict::kTake
-                                                                                 : Verdict::kSkip;
+      found = pages.walk(table.cursor, outcome, [&](Word index) {
+        if (pages.entry_name(index, kRelation) != relation) return CatalogVerdict::kEnd;
+        return wanted == kBlankName || pages.entry_name(index, kName) == wanted
+                   ? CatalogVerdict::kTake
+                   : CatalogVerdict::kSkip;
       });
     }
   }
@@ -197,63 +139,45 @@ void ATTGET(StorageState& storage, Word& status) {
 
 void ATTPUT(StorageState& storage, Word& status) {
   AttributeTableState& table = storage.attribute_table;
-  if (!valid_index(table.last_returned) || storage.catalog_file.attribute_page == 0) {
+  const AttributePages pages(storage);
+  if (!pages.holds_entry(table.last_returned)) {
     status = 1;
     return;
   }
   current_to_entry(storage, table.last_returned);
-  table.page_changed = 1;
+  pages.mark_page_changed();
   storage.db.changed = 1;
   status = 0;
 }
 
 void ATTADD(StorageState& storage) {
   AttributeTableState& table = storage.attribute_table;
-  const Word slot = table.next_free_slot;
-  Word index = slot;
-  StorageResult outcome = attribute_page(storage, index);
-  table.next_free_slot = slot + 1;
-  if (index == kAttributesPerPage) {
-    table.next_free_slot = storage.catalog_file.record_count * kAttributesPerPage + 1;
-  }
+  StorageResult outcome;
+  AttributePages(storage).append(outcome, [&](Word at) { current_to_entry(storage, at); });
   table.cursor = 0;
   table.last_returned = 0;
-  if (!valid_index(index)) {
-    outcome.report_to(storage.status);
-    return;
-  }
-  entry_word(table, index, kLink) = table.next_free_slot;
-  current_to_entry(storage, index);
-  table.page_changed = 1;
-  storage.db.changed = 1;
-  if (index >= kAttributesPerPage) {
-    table.page[0] = table.next_free_slot;
-    Word next_slot = table.next_free_slot;
-    outcome.note(attribute_page(storage, next_slot));
-  }
   outcome.report_to(storage.status);
 }
 
 void ATTNEW(StorageState& storage, const Name8&, Word n) {
-  AttributeTableState& table = storage.attribute_table;
-  Word index = table.next_free_slot;
-  attribute_page(storage, index).report_to(storage.status);
+  const AttributePages pages(storage);
+  Word index = storage.attribute_table.next_free_slot;
+  pages.load(index).report_to(storage.status);
   if (index + n > kAttributesPerPage) {
-    table.next_free_slot = storage.catalog_file.record_count * kAttributesPerPage + 1;
-    table.page[0] = table.next_free_slot;
-    table.page_changed = 1;
+    storage.attribute_table.next_free_slot = pages.slot_after_file();
+    pages.page_link() = storage.attribute_table.next_free_slot;
+    pages.mark_page_changed();
   }
 }
 
 void ATTDEL(StorageState& storage, Word& status) {
-  AttributeTableState& table = storage.attribute_table;
-  if (!valid_index(table.last_returned) || storage.catalog_file.attribute_page == 0) {
+  const AttributePages pages(storage);
+  const Word last_returned = storage.attribute_table.last_returned;
+  if (!pages.holds_entry(last_returned)) {
     status = 1;
     return;
   }
-  Word& link = entry_word(table, table.last_returned, kLink);
-  link = -link;
-  table.page_changed = 1;
+  pages.mark_deleted(last_returned);
   status = 0;
 }
 

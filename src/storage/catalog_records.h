@@ -6,7 +6,8 @@
 // is the FileHeader, so relation slots start at 74 (page 2, index 1) and
 // attribute slots at 227 (page 3, index 1). Slot S of a table with E entries
 // a page lies on page (S - 1) / E + 1 at index (S - 1) mod E + 1. The pages
-// of the two tables interleave in the file.
+// of the two tables interleave in the file; the paging they share is in
+// catalog_pages.h.
 //
 // Relation page:                      Attribute page:
 //   word 1       page link              word 1          page link
@@ -32,7 +33,6 @@
 #include <array>
 
 #include "storage/database_files.h"
-#include "storage/storage_result.h"
 
 namespace zel {
 
@@ -87,24 +87,5 @@ struct CurrentAttribute {
   Word key = 0;
   std::array<Word, 2> spare{};
 };
-
-struct StorageState;
-
-// One page buffer of the catalogue with the record it holds.
-struct CatalogPageBuffer {
-  std::array<Word, kWordsPerRecord>& page;
-  Word& page_changed;
-  Word& held_record;  // in CatalogFileState, 0 = none
-  Word entries_per_page;
-};
-
-// The slot paging shared by RELPAG and ATTPAG: makes the page holding SLOT
-// the buffer's page (writing a changed page back first, creating a page
-// beyond the end of the file) and turns SLOT into its index in the page.
-// The result is 2100 + IOS of the last transfer that failed (the write-back,
-// the read or the creating write); StorageStatus is left alone. A page of
-// the file that cannot be read is neither held nor overwritten: the buffer
-// reads as an empty page.
-StorageResult load_catalog_page(StorageState& storage, CatalogPageBuffer buffer, Word& slot);
 
 }  // namespace zel

@@ -294,6 +294,40 @@ TEST_F(Catalog, DamagedPageLinksAndCountersNeitherHangNorCrash) {
   }
 }
 
+TEST_F(Catalog, DamagedAttributePageLinksEndTheAttributeWalks) {
+  std::vector<std::string> filler;
+  for (int number = 1; number <= 104; ++number) filler.push_back(relation_name(number));
+  add_attributes("FILL", filler);
+  add_attributes("NEXT", {"A1", "A2", "A3", "A4", "A5", "A6", "A7", "A8", "A9", "A10"});
+  reopen();
+  ASSERT_EQ(file_word(folder.bytes_of("CAT1"), 1024, 3, 1), 3 * 113 + 1);  // on to page 4
+  ZLCLOS(ctx->storage, ctx->platform);
+  const std::vector<unsigned char> good = folder.bytes_of("CAT1");
+  // A page link back to its own page, and one far beyond the file: every
+  // walk over the attributes ends at the end of page 3 instead of looping or
+  // growing the file.
+  for (Word link : {Word{kFirstAttributeSlot}, Word{2147483647}}) {
+    SCOPED_TRACE("link " + std::to_string(link));
+    std::vector<unsigned char> bad = good;
+    for (int byte = 0; byte < 4; ++byte) {
+      bad[2 * 4096 + static_cast<std::size_t>(byte)] =
+          static_cast<unsigned char>(static_cast<std::uint32_t>(link) >> (8 * byte));
+    }
+    folder.write_bytes("CAT1", bad);
+    ZLOPEN(ctx->storage, ctx->platform, make_name8("CAT"));
+    ASSERT_EQ(ctx->storage.status, 0);
+    EXPECT_EQ(LOCATT(ctx->storage, Name8{}, make_name8("NEXT")), 1);
+    EXPECT_EQ(LOCATT(ctx->storage, make_name8("A1"), Name8{}), 1);
+    ASSERT_EQ(LOCATT(ctx->storage, make_name8("R001"), Name8{}), 0);
+    EXPECT_EQ(remaining_attributes(), (std::vector<std::string>{"R001.FILL"}));
+    ASSERT_EQ(LOCATT(ctx->storage, Name8{}, make_name8("FILL")), 0);
+    EXPECT_EQ(remaining_attributes().size(), 104u);
+    EXPECT_EQ(ctx->storage.status, 0);
+    ZLCLOS(ctx->storage, ctx->platform);
+    EXPECT_EQ(folder.bytes_of("CAT1").size(), good.size());
+  }
+}
+
 TEST_F(Catalog, CataloguePagesOfRandomWordsAreReadSafely) {
   add_relation("PARTS");
   add_attributes("PARTS", {"NAME", "PRICE"});
