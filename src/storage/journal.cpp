@@ -428,7 +428,11 @@ StorageResult claim_database(StorageState& storage, const Platform& platform, co
     release_database(storage);
     return recovered;
   }
-  file1_new = file1_new || file1_emptied;
+  // An empty file 1 holds no database: it was made by an open that was cut
+  // short before its first write, or emptied by the rollback.
+  struct stat info {};
+  const bool file1_empty = ::stat(lock_path.c_str(), &info) == 0 && info.st_size == 0;
+  file1_new = file1_new || file1_emptied || file1_empty;
   journal.armed = true;
   return StorageResult::success();
 }
