@@ -73,7 +73,7 @@ std::string text_of(const fs::path& path) {
 
 // Runs PROGRAM in FOLDER with INPUT as its terminal and the variables ENV.
 ProgramRun run_program(const std::string& program, const fs::path& folder, const std::string& input,
-                const std::vector<std::string>& env) {
+                       const std::vector<std::string>& env) {
   const fs::path input_file = folder.parent_path() / (folder.filename().string() + ".in");
   const fs::path output_file = folder.parent_path() / (folder.filename().string() + ".out");
   std::ofstream(input_file, std::ios::binary) << input;
@@ -206,7 +206,7 @@ TEST_F(CrashTest, EveryKillPointLeavesTheLastCommittedDatabase) {
   const fs::path traced = fresh("traced");
   const fs::path trace_file = scratch_.path() / "workload.trace";
   const ProgramRun whole = run_program(ZEL_CRASHABLE_BINARY, traced, workload_,
-                                {"ZEL_CRASH_TRACE=" + trace_file.string()});
+                                       {"ZEL_CRASH_TRACE=" + trace_file.string()});
   ASSERT_EQ(whole.exit_status, 0) << whole.output;
   expect_state(check_database(traced), 3, "the whole workload");
   const std::vector<std::string> trace = lines_of(trace_file);
@@ -221,8 +221,8 @@ TEST_F(CrashTest, EveryKillPointLeavesTheLastCommittedDatabase) {
     const bool write = kind.rfind("record", 0) == 0 || kind.rfind("journal", 0) == 0;
     for (bool tear : {false, true}) {
       if (tear && !write) continue;
-      const std::string where = "killed before step " + std::to_string(step) + " (" + kind + ")" +
-                                (tear ? ", torn" : "");
+      const std::string where =
+          "killed before step " + std::to_string(step) + " (" + kind + ")" + (tear ? ", torn" : "");
       const fs::path folder = fresh("killed");
       std::vector<std::string> env{"ZEL_CRASH_AT=" + std::to_string(step)};
       if (tear) env.push_back("ZEL_CRASH_TEAR=1");
@@ -251,7 +251,7 @@ TEST_F(CrashTest, EveryKillPointLeavesTheLastCommittedDatabase) {
           const fs::path twice = fresh("twice");
           copy_folder(crashed, twice);
           const ProgramRun interrupted = run_program(ZEL_CRASHABLE_BINARY, twice, kCheckSession,
-                                              {"ZEL_CRASH_AT=" + std::to_string(again)});
+                                                     {"ZEL_CRASH_AT=" + std::to_string(again)});
           ASSERT_TRUE(interrupted.killed) << where << ", rollback killed at " << again;
           ++recovery_kills;
           expect_state(check_database(twice), commits,
@@ -265,8 +265,8 @@ TEST_F(CrashTest, EveryKillPointLeavesTheLastCommittedDatabase) {
   RecordProperty("workload_steps", static_cast<int>(steps));
   RecordProperty("kills", kills);
   RecordProperty("rollback_kills", recovery_kills);
-  std::cout << "[ crash    ] " << steps << " file steps in the workload; " << kills
-            << " kills, " << recovery_kills << " kills inside the rollback\n";
+  std::cout << "[ crash    ] " << steps << " file steps in the workload; " << kills << " kills, "
+            << recovery_kills << " kills inside the rollback\n";
 }
 
 }  // namespace

@@ -58,12 +58,12 @@ void append_trace(const std::string& path, const std::string& line) {
 void before_step(CrashPlan& plan, const zel::FileStepEvent& event) {
   ++plan.steps;
   if (!plan.trace.empty()) {
-    append_trace(plan.trace, std::string(step_word(event.step)) + " " + std::string(event.file) +
-                                 "\n");
+    append_trace(plan.trace,
+                 std::string(step_word(event.step)) + " " + std::string(event.file) + "\n");
   }
   if (plan.stop_at == 0 || plan.steps != plan.stop_at) return;
-  const bool write = event.step == zel::FileStep::kRecordWrite ||
-                     event.step == zel::FileStep::kJournalWrite;
+  const bool write =
+      event.step == zel::FileStep::kRecordWrite || event.step == zel::FileStep::kJournalWrite;
   if (plan.tear && write && event.fd >= 0 && event.bytes.size() > 1) {
     const ssize_t ignored =
         ::pwrite(event.fd, event.bytes.data(), event.bytes.size() / 2, event.offset);
