@@ -159,6 +159,7 @@ Word begin_change(StorageState& storage, JournalState& journal) {
         ios != 0) {
       return ios;
     }
+    if (file == 0 && journal.file1_made) journal.old_length[file] = -1;
     journal.record_words[file] = kFileRecordWords[file];
   }
   journal.nonce = static_cast<Word>(std::random_device{}());
@@ -297,10 +298,11 @@ Word read_whole_file(int fd, std::vector<unsigned char>& bytes) {
   return ios;
 }
 
-// Rolls back the journal on disk, if there is one. FILE1_EMPTIED: file 1
-// was cut to nothing (the database did not exist at its last commit).
-StorageResult recover(JournalState& journal, bool& file1_emptied) {
-  file1_emptied = false;
+// Rolls back the journal on disk, if there is one. FILE1_REMOVED: file 1
+// did not exist at the last commit and is gone again (the lock on it with
+// it).
+StorageResult recover(JournalState& journal, bool& file1_removed) {
+  file1_removed = false;
   const std::string journal_path = path_in(journal, journal.journal_name);
   const int journal_fd = ::open(journal_path.c_str(), O_RDONLY | O_CLOEXEC);
   if (journal_fd < 0) {
@@ -339,15 +341,14 @@ StorageResult recover(JournalState& journal, bool& file1_emptied) {
     for (std::size_t file = 0; file < 3; ++file) {
       const std::string& name = journal.file_names[file];
       std::int64_t length = read.old_length[file];
-      if (length < 0 && file > 0) {
+      if (length < 0) {
         if (fds[file] >= 0) ::close(fds[file]);
         fds[file] = -1;
         if (const Word ios = remove_file(journal, name); ios != 0)
           outcome.note(StorageResult::fault(kFileIoBase[file] + ios));
+        if (file == 0) file1_removed = true;
         continue;
       }
-      length = std::max<std::int64_t>(length, 0);
-      if (file == 0 && length == 0) file1_emptied = true;
       if (fds[file] < 0) continue;
       struct stat info {};
       if (::fstat(fds[file], &info) == 0 && info.st_size > length) {
@@ -366,6 +367,18 @@ StorageResult recover(JournalState& journal, bool& file1_emptied) {
     // A rollback that failed keeps its journal, to be tried again.
     if (outcome.failed()) return outcome;
     sync_folder(journal);
+  } else {
+    // The journal was being made when its session stopped, before any
+    // write: an empty file 1 beside it was made by that session's lock, and
+    // goes before the journal, which alone could tell.
+    const std::string& name = journal.file_names[0];
+    struct stat info {};
+    if (::stat(path_in(journal, name).c_str(), &info) == 0 && info.st_size == 0) {
+      if (const Word ios = remove_file(journal, name); ios != 0)
+        return StorageResult::fault(kStatusCatalogIo + ios);
+      sync_folder(journal);
+      file1_removed = true;
+    }
   }
   if (const Word ios = remove_file(journal, journal.journal_name); ios != 0)
     return StorageResult::fault(kStatusJournalIo + ios);
@@ -423,16 +436,24 @@ StorageResult claim_database(StorageState& storage, const Platform& platform, co
   journal.folder = platform.working_dir.string();
   journal.file_names = names;
   journal.journal_name = journal_name;
-  bool file1_emptied = false;
-  if (const StorageResult recovered = recover(journal, file1_emptied); recovered.failed()) {
+  bool file1_removed = false;
+  if (const StorageResult recovered = recover(journal, file1_removed); recovered.failed()) {
     release_database(storage);
     return recovered;
   }
-  // An empty file 1 holds no database: it was made by an open that was cut
-  // short before its first write, or emptied by the rollback.
-  struct stat info {};
-  const bool file1_empty = ::stat(lock_path.c_str(), &info) == 0 && info.st_size == 0;
-  file1_new = file1_new || file1_emptied || file1_empty;
+  if (file1_removed) {
+    // The rollback removed the locked file 1: lock the one made now.
+    bool created = false;
+    const LockOutcome locked = journal.lock.acquire(lock_path, LockMode::kExclusive, created);
+    if (locked == LockOutcome::kInUse) {
+      release_database(storage);
+      return StorageResult::fault(kStatusDatabaseInUse);
+    }
+    file1_new = created;
+  }
+  // File 1 made by this lock did not exist at the last commit: the journal
+  // says so, and a rollback removes it again.
+  journal.file1_made = file1_new;
   journal.armed = true;
   return StorageResult::success();
 }
@@ -450,6 +471,7 @@ StorageResult commit_journal(StorageState& storage) {
     return StorageResult::fault(kStatusJournalIo + ios);
   sync_folder(journal);
   end_change(journal);
+  journal.file1_made = false;
   return StorageResult::success();
 }
 
@@ -457,14 +479,15 @@ StorageResult roll_back_journal(StorageState& storage) {
   JournalState& journal = storage.journal;
   if (journal.fd < 0) return StorageResult::success();
   end_change(journal);
-  bool file1_emptied = false;
-  return recover(journal, file1_emptied);
+  bool file1_removed = false;
+  return recover(journal, file1_removed);
 }
 
 void release_database(StorageState& storage) {
   JournalState& journal = storage.journal;
   end_change(journal);
   journal.armed = false;
+  journal.file1_made = false;
   journal.lock.release();
 }
 

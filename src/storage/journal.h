@@ -106,6 +106,9 @@ struct JournalState {
   std::array<std::string, 3> file_names;  // files 1..3, as units know them
   std::string journal_name;
   DatabaseLock lock;
+  // File 1 was made by the lock (or emptied by a rollback) and has not been
+  // committed since: the journal gives its old length as -1.
+  bool file1_made = false;
 
   // The change under way: the journal is open (fd >= 0) from the first
   // write after a commit until the next commit.
