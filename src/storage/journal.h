@@ -17,10 +17,12 @@
 //    the folder). Removing the journal is the moment the change happens.
 //  - Whoever opens the database next and finds a journal rolls it back:
 //    writes the old records back, cuts the files to their old lengths (and
-//    removes a file that did not exist), syncs, and removes the journal.
+//    removes a file that did not exist, file 1 included: its lock is then
+//    taken on the file 1 made anew), syncs, and removes the journal.
 //    An entry cut short or failing its checksum ends the journal there: it
 //    was not yet synced, so no overwrite followed it. A journal whose
-//    header is incomplete was being created, and nothing was written yet.
+//    header is incomplete was being created, and nothing was written yet;
+//    an empty file 1 beside it was made by that session's lock and goes.
 //    Rolling back again after an interrupted rollback does no harm.
 //
 // Journal layout, 32-bit little-endian words like the database files:
@@ -134,8 +136,8 @@ Word journal_before_write(StorageState& storage, int unit_number, const DirectUn
 // storage.file_set: locks file 1 exclusively (creating it when missing),
 // rolls back a journal left by a session that did not commit, and arms the
 // journal. A lock this session holds on the same file is kept. FILE1_NEW:
-// file 1 was created here, or emptied by the rollback (the database did not
-// exist at its last commit). Fails with 14 (in use; nothing is held or
+// file 1 was created here (also anew, after a rollback removed it: the
+// database did not exist at its last commit). Fails with 14 (in use; nothing is held or
 // created then) or the code of a rollback that failed (the lock is given up
 // and the journal kept for the next attempt).
 StorageResult claim_database(StorageState& storage, const Platform& platform, const Name8& dbname,
