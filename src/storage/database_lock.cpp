@@ -48,10 +48,11 @@ LockOutcome DatabaseLock::acquire(const std::string& path, LockMode mode, bool& 
       if (fd < 0 && errno == EEXIST) continue;
     }
     if (fd < 0) return LockOutcome::kNoFile;
-    if (flock_retrying(fd, flock_operation(mode)) != 0) {
-      const bool busy = errno == EWOULDBLOCK;
+    // A file system that has no locks (flock fails otherwise) cannot keep
+    // two sessions apart; the database is opened as it would be without.
+    if (flock_retrying(fd, flock_operation(mode)) != 0 && errno == EWOULDBLOCK) {
       ::close(fd);
-      return busy ? LockOutcome::kInUse : LockOutcome::kNoFile;
+      return LockOutcome::kInUse;
     }
     if (!still_named(fd, path)) {
       // Removed (or replaced) by the session that held it before: try the

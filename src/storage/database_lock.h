@@ -7,7 +7,8 @@
 //    files, and given up when the database is closed; a shared lock (for a
 //    session that only reads, such as the help database) may be held by any
 //    number of sessions at once, but not beside an exclusive one.
-//  - Locks are never waited for: a lock held elsewhere is a refusal.
+//  - Locks are never waited for: a lock held elsewhere is a refusal. On a
+//    file system without locks the file is held unlocked.
 //  - The lock belongs to its own descriptor, not to the unit of file 1, so
 //    reconnecting the unit does not drop it; the system releases it when the
 //    program ends in any way, a kill included.
