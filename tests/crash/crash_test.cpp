@@ -269,5 +269,72 @@ TEST_F(CrashTest, EveryKillPointLeavesTheLastCommittedDatabase) {
             << recovery_kills << " kills inside the rollback\n";
 }
 
+// Two programs at once: while one has the database open, another's OPEN is
+// refused with the message of code 14 and opens nothing; once the first has
+// ended, the second opens it.
+TEST(TwoPrograms, TheSecondIsRefusedWhileTheFirstHoldsTheDatabase) {
+  ScratchFolder scratch("lock", ScratchFolder::OnFailure::Keep);
+  const fs::path folder = scratch.path() / "db";
+  fs::create_directories(folder);
+  const ProgramRun built = run_program(ZEL_BINARY, folder, workload_parts()[0] + "EXIT\n", {});
+  ASSERT_EQ(built.exit_status, 0) << built.output;
+
+  int to_holder[2];
+  int from_holder[2];
+  ASSERT_EQ(::pipe(to_holder), 0);
+  ASSERT_EQ(::pipe(from_holder), 0);
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    if (::chdir(folder.c_str()) != 0) ::_exit(126);
+    ::dup2(to_holder[0], 0);
+    ::dup2(from_holder[1], 1);
+    ::close(to_holder[1]);
+    ::close(from_holder[0]);
+    ::setenv("ZEL_NOW", kNow, 1);
+    ::execl(ZEL_BINARY, ZEL_BINARY, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(to_holder[0]);
+  ::close(from_holder[1]);
+  const std::string open = "OPEN CRASH\n";
+  ASSERT_EQ(::write(to_holder[1], open.data(), open.size()), static_cast<ssize_t>(open.size()));
+  // The holder has opened the database when it prompts for the next command.
+  std::string seen;
+  const auto prompts = [&seen] {
+    int count = 0;
+    for (std::size_t at = seen.find("R>"); at != std::string::npos; at = seen.find("R>", at + 2))
+      ++count;
+    return count;
+  };
+  char buffer[256];
+  while (prompts() < 2) {
+    const ssize_t got = ::read(from_holder[0], buffer, sizeof buffer);
+    ASSERT_GT(got, 0) << seen;
+    seen.append(buffer, static_cast<std::size_t>(got));
+  }
+
+  const ProgramRun refused =
+      run_program(ZEL_BINARY, folder, "OPEN CRASH\nSELECT ALL FROM ITEMS\nEXIT\n", {});
+  EXPECT_NE(refused.output.find(" THE CRASH   DATABASE IS BEING UPDATED - PLEASE TRY LATER\n"),
+            std::string::npos)
+      << refused.output;
+  EXPECT_NE(refused.output.find("NO RELATIONS DEFINED"), std::string::npos) << refused.output;
+
+  const std::string exit = "EXIT\n";
+  ASSERT_EQ(::write(to_holder[1], exit.data(), exit.size()), static_cast<ssize_t>(exit.size()));
+  ::close(to_holder[1]);
+  while (::read(from_holder[0], buffer, sizeof buffer) > 0) {
+  }
+  ::close(from_holder[0]);
+  int status = 0;
+  ::waitpid(holder, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  const ProgramRun granted =
+      run_program(ZEL_BINARY, folder, "OPEN CRASH\nSELECT ALL FROM ITEMS\nEXIT\n", {});
+  EXPECT_EQ(granted.output.find("BEING UPDATED"), std::string::npos) << granted.output;
+  EXPECT_EQ(granted.output.find("NO RELATIONS DEFINED"), std::string::npos) << granted.output;
+}
+
 }  // namespace
 }  // namespace zel
