@@ -91,9 +91,21 @@ TEST_F(Journal, AReadOnlySessionWritesNothingAndMakesNoJournal) {
   ctx->storage.journal.before_step = [&](const FileStepEvent&) { ++steps; };
   ZLOPEN(ctx->storage, ctx->platform, make_name8("SHOP"));
   ASSERT_EQ(ctx->storage.status, 0);
-  add_rows(*ctx, {});  // reads the relation only
-  ctx->storage.db.changed = 0;
+  ASSERT_EQ(LOCREL(ctx->storage, make_name8("R")), 0);
+  Word status = 1;
+  RELGET(ctx->storage, status);
+  ASSERT_EQ(status, 0);
+  std::vector<Word> values;
+  for (Word id = ctx->storage.current_relation.first_row; id > 0;) {
+    Word kq = 0;
+    Word length = 0;
+    GETDAT(ctx->storage, 1, id, kq, length);
+    ASSERT_EQ(length, 1);
+    values.push_back(row_words(ctx->storage, kq, length)[0]);
+  }
+  EXPECT_EQ(values, (std::vector<Word>{11, 12}));
   ZLCLOS(ctx->storage, ctx->platform);
+  EXPECT_EQ(ctx->storage.status, 0);
   EXPECT_EQ(steps, 0);
   EXPECT_EQ(files(), committed);
   EXPECT_FALSE(folder.exists("SHOP4"));
