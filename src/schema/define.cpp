@@ -291,13 +291,13 @@ class DefineRun {
         continue;
       }
       database_name_ = item_name8(ctx_.lexer, 2);
-      ZLDBLK(ctx_.storage, database_name_);
+      ZLDBLK(ctx_.storage, ctx_.platform, database_name_);
       if (ctx_.storage.status != 0) {
         WARN(ctx_, ctx_.storage.status, database_name_);
         return DefineEnd::kAbandoned;
       }
       Word access = 0;
-      ZLDBGT(ctx_.storage, database_name_, access);
+      ZLDBGT(ctx_.storage, ctx_.platform, database_name_, access);
       if (access != 0) continue;
       ZLOPEN(ctx_.storage, ctx_.platform, database_name_);
       if (ctx_.storage.status != 0 && ctx_.storage.status != kStatusNewDatabase) {

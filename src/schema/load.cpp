@@ -193,7 +193,7 @@ void LOADIT(Context& ctx) {
 }
 
 void DBLOAD(Context& ctx) {
-  ZLDBLK(ctx.storage, ctx.storage.db.name);
+  ZLDBLK(ctx.storage, ctx.platform, ctx.storage.db.name);
   const bool locked = ctx.storage.status == 0;
   if (!locked) WARN(ctx, ctx.storage.status, ctx.storage.db.name);
   if (locked) {
@@ -238,6 +238,8 @@ void DBLOAD(Context& ctx) {
     RELPUT(ctx.storage);
     BLKCLR(ctx.storage, kRowBufferBlock);
   }
+  // The rows loaded reach the files together, or not at all.
+  commit_database(ctx.storage, ctx.platform);
   write_message(ctx, " END -ZEL- DATA LOADING");
   LXSET(ctx.lexer, kOptionPrompt, kCommandPrompt);
 }

@@ -29,7 +29,7 @@ enum MessageCode : Word {
   kMsgDatabaseNameMismatch = 11,   // DATA BASE NAME DOES NOT MATCH FILE CONTENTS
   kMsgIncompatibleFiles = 12,      // THE NAME1 (7) DATABASE FILES ARE INCOMPATIBLE
   kMsgReadOnly = 13,               // ... ATTACHED IN READ ONLY MODE (never produced here)
-  kMsgBeingUpdated = 14,           // ... BEING UPDATED - PLEASE TRY LATER (never produced here)
+  kMsgBeingUpdated = 14,           // ... BEING UPDATED - PLEASE TRY LATER (in use elsewhere)
   kMsgNotALocalFile = 15,          // DATABASE NAME1 (7) IS NOT A LOCAL FILE
 };
 

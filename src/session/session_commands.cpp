@@ -72,8 +72,12 @@ void open_command(Context& ctx) {
   ZLCLOS(ctx.storage, ctx.platform);
   ctx.storage.db.name = item_name8(ctx.lexer, 2);
   Word access = 0;
-  ZLDBGT(ctx.storage, ctx.storage.db.name, access);
-  if (access != 0) return;
+  ZLDBGT(ctx.storage, ctx.platform, ctx.storage.db.name, access);
+  if (access != 0) {
+    // The database is in use by another session.
+    WARN(ctx, access, ctx.storage.db.name);
+    return;
+  }
   ZLOPEN(ctx.storage, ctx.platform, ctx.storage.db.name);
   if (ctx.storage.status == 0) return;
   WARN(ctx, ctx.storage.status, ctx.storage.db.name);

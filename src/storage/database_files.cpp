@@ -5,6 +5,7 @@
 
 #include "ground/date_text.h"
 #include "storage/block_buffer.h"
+#include "storage/journal.h"
 #include "storage/key_index.h"
 #include "storage/record_io.h"
 #include "storage/storage_result.h"
@@ -299,8 +300,12 @@ StorageResult open_key_file(StorageState& storage, const Platform& platform, con
   return outcome;
 }
 
+// What the write-back of a file leaves of its buffers: released (the close)
+// or held, unchanged, for the session to go on with (a commit).
+enum class Buffers { kRelease, kKeep };
+
 // The steps of F1CLO: success, or the last write that failed (2100 + IOS).
-StorageResult close_catalog_file(StorageState& storage) {
+StorageResult close_catalog_file(StorageState& storage, Buffers buffers = Buffers::kRelease) {
   CatalogFileState& catalog = storage.catalog_file;
   RelationTableState& relations = storage.relation_table;
   AttributeTableState& attributes = storage.attribute_table;
@@ -314,12 +319,17 @@ StorageResult close_catalog_file(StorageState& storage) {
     RIOOUT(storage, kCatalogUnit, catalog.attribute_page, attributes.page, kWordsPerRecord, ios);
     outcome.note(StorageResult::from_io(kStatusCatalogIo, ios));
   }
+  // Pages kept after a failed write keep their mark, to be written again.
+  if (buffers == Buffers::kKeep && outcome.failed()) return outcome;
   relations.page_changed = 0;
   attributes.page_changed = 0;
-  catalog.relation_page = 0;
-  catalog.attribute_page = 0;
-
-  std::span<Word> header(relations.page);
+  std::array<Word, kWordsPerRecord> kept_header{};
+  std::span<Word> header(kept_header);
+  if (buffers == Buffers::kRelease) {
+    catalog.relation_page = 0;
+    catalog.attribute_page = 0;
+    header = relations.page;
+  }
   std::fill(header.begin(), header.end(), 0);
   put_stamp(storage.db, header);
   word_at(header, kHeaderWord11) = catalog.record_count;
@@ -330,8 +340,9 @@ StorageResult close_catalog_file(StorageState& storage) {
   return outcome;
 }
 
-// The steps of F2CLO: success, or the last failure (2200 + IOS).
-StorageResult close_data_file(StorageState& storage) {
+// The steps of F2CLO: success, or the last failure (2200 + IOS). Kept
+// buffers stay in their slots, unchanged once written.
+StorageResult close_data_file(StorageState& storage, Buffers buffers = Buffers::kRelease) {
   DataFileState& data = storage.data_file;
   StorageResult outcome;
   bool header_written = false;
@@ -343,11 +354,22 @@ StorageResult close_data_file(StorageState& storage) {
     if (rec == 1) {
       if (!record.empty()) {
         rebuild_data_header(storage, record);
-        outcome.note(write_data_record(storage, 1, record));
+        const StorageResult written = write_data_record(storage, 1, record);
+        outcome.note(written);
         header_written = true;
+        if (buffers == Buffers::kKeep && written.failed()) continue;
+      }
+      if (buffers == Buffers::kKeep) {
+        data.slot_changed[index] = 0;
+        continue;
       }
       data.slot_record[index] = 0;
       data.slot_changed[index] = 0;
+    } else if (data.slot_changed[index] != 0 && buffers == Buffers::kKeep) {
+      if (record.empty()) continue;
+      const StorageResult written = write_data_record(storage, rec, record);
+      outcome.note(written);
+      if (written.ok()) data.slot_changed[index] = 0;
     } else if (data.slot_changed[index] != 0) {
       if (!record.empty()) outcome.note(write_data_record(storage, rec, record));
       data.slot_record[index] = 0;
@@ -387,13 +409,27 @@ StorageResult close_key_file(StorageState& storage) {
   return outcome;
 }
 
-// The steps of ZLCLOS: success, or the last failure of the three closes.
-StorageResult close_database(StorageState& storage, const Platform& platform) {
+// Whether the close keeps the database lock, for an open of the same
+// database that follows at once.
+enum class Lock { kRelease, kKeep };
+
+// The commit after a write-back: only a write-back that wholly succeeded is
+// committed; after a failure the journal stays, and the next open rolls the
+// database back to its last commit.
+StorageResult commit_after(StorageState& storage, StorageResult written) {
+  if (written.failed()) return written;
+  return commit_journal(storage);
+}
+
+// The steps of ZLCLOS: success, or the last failure of the three closes or
+// of the commit.
+StorageResult close_database(StorageState& storage, const Platform& platform,
+                             Lock lock = Lock::kRelease) {
   DROPF(storage, platform, kReloadScratchFile);
-  if (storage.db.open == 0) return StorageResult::success();
-  storage.db.open = 0;
   StorageResult outcome;
-  if (storage.db.changed != 0) {
+  const bool was_open = storage.db.open != 0;
+  storage.db.open = 0;
+  if (was_open && storage.db.changed != 0) {
     ZLDATE(platform.now(), storage.db.date);
     ZLTIME(platform.now(), storage.db.time);
     outcome.note(close_catalog_file(storage));
@@ -402,7 +438,13 @@ StorageResult close_database(StorageState& storage, const Platform& platform) {
     storage.db.open = 0;
     storage.db.changed = 0;
   }
-  for (int unit : {kCatalogUnit, kDataUnit, kKeyUnit}) RIOCLS(storage, unit);
+  // What was written without being part of an open database (the files a
+  // new database's open made) is committed as well.
+  outcome = commit_after(storage, outcome);
+  if (was_open) {
+    for (int unit : {kCatalogUnit, kDataUnit, kKeyUnit}) RIOCLS(storage, unit);
+  }
+  if (lock == Lock::kRelease) release_database(storage);
   return outcome;
 }
 
@@ -410,10 +452,12 @@ StorageResult close_database(StorageState& storage, const Platform& platform) {
 
 void ZLOPEN(StorageState& storage, const Platform& platform, const Name8& dbname) {
   storage.status = 0;
-  if (storage.db.open != 0) {
+  const Lock lock =
+      database_file_name(dbname, 1) == storage.file_set.names[0] ? Lock::kKeep : Lock::kRelease;
+  if (storage.db.open != 0 || storage.journal.armed) {
     // The previous database could not be written back: say so rather than
     // let the open below report success over it.
-    const StorageResult closed = close_database(storage, platform);
+    const StorageResult closed = close_database(storage, platform, lock);
     closed.report_to(storage.status);
     if (closed.failed()) return;
   }
@@ -426,6 +470,15 @@ void ZLOPEN(StorageState& storage, const Platform& platform, const Name8& dbname
   for (int k = 1; k <= 3; ++k)
     files.names[static_cast<std::size_t>(k - 1)] = database_file_name(dbname, k);
 
+  // The lock comes first, then what a session that did not commit left is
+  // undone, before a word of the files is read.
+  bool file1_new = false;
+  if (const StorageResult claimed = claim_database(storage, platform, dbname, file1_new);
+      claimed.failed()) {
+    claimed.report_to(storage.status);
+    return;
+  }
+
   // StorageStatus keeps the 15 of a new catalogue while files 2 and 3 are
   // created; a file that is refused puts its own code there and ends the open.
   using OpenStep = StorageResult (*)(StorageState&, const Platform&, const Name8&);
@@ -435,11 +488,15 @@ void ZLOPEN(StorageState& storage, const Platform& platform, const Name8& dbname
     const StorageResult step = kSteps[file](storage, platform, files.names[file]);
     step.report_to(storage.status);
     files.created_by_open[file] = storage.direct_units.find(kUnits[file])->created;
+    if (file == 0 && file1_new) files.created_by_open[file] = true;
     if (!open_may_go_on(step)) {
       // Whatever F1OPN concluded, a refused set is not open: a later close
-      // must not stamp files that do not belong together.
+      // must not stamp files that do not belong together. What the open
+      // wrote is kept, and the database given up.
       storage.db.open = 0;
       storage.db.changed = 0;
+      commit_journal(storage).report_to(storage.status);
+      release_database(storage);
       return;
     }
   }
@@ -449,12 +506,30 @@ void ZLCLOS(StorageState& storage, const Platform& platform) {
   storage.status = close_database(storage, platform).code();
 }
 
+void commit_database(StorageState& storage, const Platform& platform) {
+  if (storage.db.open == 0) return;
+  StorageResult outcome;
+  if (storage.db.changed != 0) {
+    ZLDATE(platform.now(), storage.db.date);
+    ZLTIME(platform.now(), storage.db.time);
+    outcome.note(close_catalog_file(storage, Buffers::kKeep));
+    outcome.note(close_data_file(storage, Buffers::kKeep));
+    outcome.note(close_key_file(storage));
+    if (outcome.ok()) storage.db.changed = 0;
+  }
+  commit_after(storage, outcome).report_to(storage.status);
+}
+
 void drop_files_created_by_open(StorageState& storage, const Platform& platform) {
+  // What the open wrote is undone first, so that a file it did not create
+  // is left as it was.
+  if (storage.db.open == 0) roll_back_journal(storage).report_to(storage.status);
   DatabaseFileSet& files = storage.file_set;
   for (std::size_t file = 0; file < 3; ++file) {
     if (files.created_by_open[file]) DROPF(storage, platform, files.names[file]);
     files.created_by_open[file] = false;
   }
+  if (storage.db.open == 0) release_database(storage);
 }
 
 void F1OPN(StorageState& storage, const Platform& platform, const Name8& fname) {
@@ -481,14 +556,16 @@ void F3CLO(StorageState& storage) {
   close_key_file(storage).report_to(storage.status);
 }
 
-void ZLDBGT(StorageState&, const Name8&, Word& istat) {
-  istat = 0;
+void ZLDBGT(StorageState& storage, const Platform& platform, const Name8& dbname, Word& istat) {
+  istat = database_in_use(storage, platform, dbname) ? kStatusDatabaseInUse : 0;
 }
 
-void ZLDBLK(StorageState& storage, const Name8&) {
-  storage.status = 0;
+void ZLDBLK(StorageState& storage, const Platform& platform, const Name8& dbname) {
+  storage.status = database_in_use(storage, platform, dbname) ? kStatusDatabaseInUse : 0;
 }
 
-void ZLDBPT(StorageState&) {}
+void ZLDBPT(StorageState& storage) {
+  if (storage.db.open == 0) release_database(storage);
+}
 
 }  // namespace zel

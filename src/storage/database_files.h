@@ -16,12 +16,16 @@
 // The three headers carry one date and time, stamped at every close after a
 // change; a set whose stamps differ is refused.
 //
+// Every change reaches the files inside a transaction of the rollback
+// journal (journal.h): ZLOPEN locks the database and rolls back what a
+// session that did not commit left; the close and commit_database commit.
+//
 // StorageStatus (StorageState::status) is 0 on success, or one of the
-// codes 10, 11, 12, 15, 90, 1001, 1002, 1003, 1004, 1005, 2100+s, 2200+s,
-// 2300+s (s: the IOS of record_io.h). It is sticky: each routine says when
-// it sets it, and most leave it untouched when they succeed. Inside the
-// storage engine the steps return a StorageResult (storage_result.h) and
-// the routines below copy it into the word at their boundary.
+// codes 10, 11, 12, 14, 15, 90, 1001, 1002, 1003, 1004, 1005, 2100+s,
+// 2200+s, 2300+s, 2400+s (s: the IOS of record_io.h; 2400 the journal). It is sticky: each routine
+// says when it sets it, and most leave it untouched when they succeed. Inside the storage engine
+// the steps return a StorageResult (storage_result.h) and the routines below copy it into the word
+// at their boundary.
 #pragma once
 
 #include <array>
@@ -134,26 +138,43 @@ Name8 database_file_name(const Name8& dbname, int k);
 
 // ZLOPEN: closes any open database (as ZLCLOS), resets the storage engine,
 // names DatabaseState and the file set after DBNAME, stamps it with the
-// time of day, and opens the files in turn (as F1OPN, F2OPN, F3OPN), going
-// on after a file that opened or was created. Always sets StorageStatus:
+// time of day, locks the database and rolls back a journal left by a
+// session that did not commit (journal.h), and opens the files in turn (as
+// F1OPN, F2OPN, F3OPN), going on after a file that opened or was created.
+// Always sets StorageStatus:
 //   0:  open flag 1, the headers loaded;
 //   15: a new database; the missing files were created (file 1 a zero
-//       record 1, files 2 and 3 fresh headers); open 0;
+//       record 1, files 2 and 3 fresh headers); open 0, the lock held;
+//   14: another session holds the database; nothing is opened or created;
 //   10, 11, 12, 2100+s..: the code of the file that was refused (or could
-//       not be created); open flag 0, nothing is written later.
+//       not be created), or of a rollback that failed; open flag 0, nothing
+//       is written later, the lock given up.
 // When the close of the previous database fails, its status is left and
-// nothing is reset or opened.
+// nothing is reset or opened. Reopening the database that is open keeps
+// its lock throughout.
 void ZLOPEN(StorageState& storage, const Platform& platform, const Name8& dbname);
 // ZLCLOS: deletes the RELOAD scratch file; when a database is open and was
 // changed, stamps DatabaseState with the time of day and writes back all
 // three files (F1CLO, F2CLO, F3CLO, each run even when one before failed);
-// disconnects them; open and changed flags 0. Always sets StorageStatus: 0,
-// or the code of the last write that failed (2100+s, 2200+s, 2300+s).
+// commits (journal.h) when every write succeeded; disconnects the files and
+// releases the lock; open and changed flags 0. Always sets StorageStatus:
+// 0, or the code of the last write that failed (2100+s, 2200+s, 2300+s) or
+// of the commit (those, or 2400+s). After a failure the journal stays, and
+// the next open rolls the database back to its last commit.
 void ZLCLOS(StorageState& storage, const Platform& platform);
+// The commit of an open database that stays open (the end of LOAD, and of
+// every command that changes the database): when it was changed, stamps it
+// with the time of day and writes back the three files as the close does,
+// keeping the catalogue pages, data slots and key nodes in memory, then
+// commits (journal.h); changed flag 0. Nothing when no database is open or
+// nothing changed. A failure sets StorageStatus (as ZLCLOS) and leaves the
+// change to be rolled back.
+void commit_database(StorageState& storage, const Platform& platform);
 // Removes the files of the file set that the last ZLOPEN created (and only
-// those). The OPEN command calls it after reporting a database that does
-// not exist (it is safe after any open that left the database closed);
-// DEFINE keeps the files it opened on purpose.
+// those), after rolling back what that open wrote, and gives the database
+// up. The OPEN command calls it after reporting a database that does not
+// exist (it is safe after any open that left the database closed); DEFINE
+// keeps the files it opened on purpose.
 void drop_files_created_by_open(StorageState& storage, const Platform& platform);
 
 // F1OPN: connects the CatalogFile and loads its header into DatabaseState
@@ -188,11 +209,15 @@ void F1CLO(StorageState& storage);
 void F2CLO(StorageState& storage);
 void F3CLO(StorageState& storage);
 
-// ZLDBGT: access query; ISTAT = 0 (always available).
-void ZLDBGT(StorageState& storage, const Name8& dbname, Word& istat);
-// ZLDBLK: lock request; StorageStatus = 0 (always granted).
-void ZLDBLK(StorageState& storage, const Name8& dbname);
-// ZLDBPT: release; does nothing.
+// ZLDBGT: access query; ISTAT = 0 when DBNAME is free (or held by this
+// session), 14 when another session holds it (database_lock.h).
+void ZLDBGT(StorageState& storage, const Platform& platform, const Name8& dbname, Word& istat);
+// ZLDBLK: lock request; StorageStatus = 0 when DBNAME is free (or held by
+// this session), 14 when another session holds it. The lock itself is
+// taken by ZLOPEN, which refuses with 14 as well.
+void ZLDBLK(StorageState& storage, const Platform& platform, const Name8& dbname);
+// ZLDBPT: release; gives up the lock when no database is open (an open
+// database keeps it until it is closed).
 void ZLDBPT(StorageState& storage);
 
 // The storage engine's part of the start-up reset: DatabaseState flags

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "storage/journal.h"
 #include "storage/storage_state.h"
 
 namespace zel {
@@ -23,15 +24,6 @@ Word ios_from_errno(int error) {
 
 Word& write_count_of(StorageState& storage, int unit) {
   return storage.unit_write_count.count[static_cast<std::size_t>(unit - kFirstDirectUnit)];
-}
-
-// The host file name of a Name8: trailing blanks removed; empty when the
-// name cannot name a file of the working folder (all blanks, a NUL byte, or
-// a '/' that would lead out of the folder).
-std::string host_file_name(const Name8& name) {
-  std::string text = name8_trimmed(name);
-  if (text.find_first_of(std::string_view("\0/", 2)) != std::string::npos) return {};
-  return text;
 }
 
 void disconnect(DirectUnit& unit) {
@@ -126,6 +118,12 @@ Word file_size(int fd, off_t& size) {
 }
 
 }  // namespace
+
+std::string host_file_name(const Name8& name) {
+  std::string text = name8_trimmed(name);
+  if (text.find_first_of(std::string_view("\0/", 2)) != std::string::npos) return {};
+  return text;
+}
 
 DirectUnits::~DirectUnits() {
   for (DirectUnit& unit : units_) disconnect(unit);
@@ -245,6 +243,9 @@ void RIOOUT(StorageState& storage, int unit_number, Word rec, std::span<const Wo
   }
   std::vector<unsigned char> bytes(record_bytes, 0);
   encode_words(buf.first(static_cast<std::size_t>(n)), bytes);
+  // The journal saves the record's old words first (journal.h).
+  ios = journal_before_write(storage, unit_number, unit, rec, bytes, offset);
+  if (ios != 0) return;
   ios = write_all(unit.fd, bytes, offset);
 }
 

@@ -1,7 +1,8 @@
 // Record-level I/O on direct-access files: fixed-length records of 32-bit
 // little-endian words, addressed by unit number (30..41). Every other file
 // user of the system (database files, sort files, RELOAD) goes through these
-// five routines.
+// five routines. RIOOUT hands every write to the rollback journal first
+// (journal.h), which saves the old words of a database file's record.
 //
 // Contract:
 //  - A record of LENW words is LENW * 4 bytes; record REC starts at byte
@@ -79,6 +80,11 @@ class DirectUnits {
  private:
   std::array<DirectUnit, kDirectUnitCount> units_{};
 };
+
+// The host file name of a Name8: trailing blanks removed; empty when the
+// name cannot name a file of the working folder (all blanks, a NUL byte, or
+// a '/' that would lead out of the folder).
+std::string host_file_name(const Name8& name);
 
 // RIOOPN: connects the file NAME (trailing blanks removed, resolved in the
 // working folder) to UNIT with records of LENW words, creating it empty when

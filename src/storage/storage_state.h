@@ -15,6 +15,7 @@
 #include "storage/block_buffer.h"
 #include "storage/catalog_records.h"
 #include "storage/database_files.h"
+#include "storage/journal.h"
 #include "storage/key_index.h"
 #include "storage/record_io.h"
 
@@ -56,6 +57,7 @@ struct StorageState {
   KeyFileState key_file;
   UnitWriteCount unit_write_count;
   DirectUnits direct_units;
+  JournalState journal;  // the rollback journal and the database lock
   RelationTableState relation_table;
   CurrentRelation current_relation;
   AttributeTableState attribute_table;

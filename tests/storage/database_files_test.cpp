@@ -363,15 +363,16 @@ TEST_F(DatabaseFiles, OpeningResetsTheStorageEngine) {
   EXPECT_EQ(ctx->storage.db.changed, 0);
 }
 
-TEST(DatabaseLocks, AlwaysGrant) {
+TEST(DatabaseLocks, GrantADatabaseNoOtherSessionHolds) {
   ScratchFolder folder;
   auto ctx = make_context(folder);
   Word istat = 5;
-  ZLDBGT(ctx->storage, make_name8("PARTS"), istat);
+  ZLDBGT(ctx->storage, ctx->platform, make_name8("PARTS"), istat);
   EXPECT_EQ(istat, 0);
   ctx->storage.status = 7;
-  ZLDBLK(ctx->storage, make_name8("PARTS"));
+  ZLDBLK(ctx->storage, ctx->platform, make_name8("PARTS"));
   EXPECT_EQ(ctx->storage.status, 0);
+  EXPECT_FALSE(folder.exists("PARTS1"));
 }
 
 }  // namespace

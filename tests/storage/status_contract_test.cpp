@@ -148,7 +148,7 @@ TEST(StatusContract, ASuccessLeavesAnEarlierCodeUnlessTheRoutineAlwaysSetsTheWor
       {"F3OPN", [&] { F3OPN(storage, ctx->platform, make_name8("STICKY3")); },
        Leaves::kEarlierCode},
       {"F1OPN", [&] { F1OPN(storage, ctx->platform, make_name8("STICKY1")); }, Leaves::kZero},
-      {"ZLDBLK", [&] { ZLDBLK(storage, make_name8("STICKY")); }, Leaves::kZero},
+      {"ZLDBLK", [&] { ZLDBLK(storage, ctx->platform, make_name8("STICKY")); }, Leaves::kZero},
   };
   for (const Case& c : cases) {
     storage.status = kEarlierCode;
