@@ -7,20 +7,25 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "io/text_units.h"
+
 namespace zel {
 
 namespace {
 
-// Reads a line of any length from a stream; false at end of file with
-// nothing read. A final line without its newline still counts.
+// Reads a line of any length from a stream in bounded memory (as the text
+// units do); false at end of file with nothing read, or when the line goes
+// on beyond kLongestLineChars. A final line without its newline still counts.
 bool read_stream_line(std::FILE* stream, std::string& line) {
   line.clear();
+  std::size_t length = 0;
   int c;
   bool any = false;
   while ((c = std::fgetc(stream)) != EOF) {
     any = true;
     if (c == '\n') return true;
-    line.push_back(static_cast<char>(c));
+    if (++length > kLongestLineChars) return false;
+    keep_line_char(line, static_cast<char>(c));
   }
   return any;
 }

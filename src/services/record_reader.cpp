@@ -30,6 +30,8 @@ void stop_on_storage_fault(Context& ctx) {
   if (ctx.storage.status <= kStorageFaultThreshold) return;
   write_empty_message_line(ctx);
   write_message(ctx, " SYSTEM ERROR" + integer_field(ctx.storage.status, 5));
+  if (const std::string text = storage_fault_message(ctx, ctx.storage.status); !text.empty())
+    write_message(ctx, text);
   write_empty_message_line(ctx);
   close_and_end_program(ctx, kStorageFaultExitStatus);
 }
@@ -59,9 +61,10 @@ void set_echo(Context& ctx, bool on) {
 }
 
 // INPUT name / OUTPUT name: the file is named by the first 7 characters of
-// item 2; TERMINAL gives the terminal's own name.
+// item 2, which must be letters and digits; TERMINAL gives the terminal's
+// own name.
 void switch_unit(Context& ctx, const Name8& terminal_name, void (*select)(Context&, const Name8&)) {
-  if (item_leaves_working_folder(ctx, 2)) {
+  if (!item_is_alphanumeric(ctx.lexer, 2, kInputFileNameChars)) {
     write_message(ctx, kFileNameMessage);
     return;
   }
@@ -115,6 +118,7 @@ bool handle_control_record(Context& ctx, Word saved_help_context) {
 
 void LODREC(Context& ctx) {
   stop_on_storage_fault(ctx);
+  check_output_file(ctx, false);
   int ends_of_file = 0;
   for (;;) {
     if (ctx.session.units.echo_at_start != 0 && !generation_pending(ctx.lexer))

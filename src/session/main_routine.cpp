@@ -155,14 +155,17 @@ void prepare_command_mode(Context& ctx) {
 }
 
 int ZLMAIN(Context& ctx) {
+  int exit_status = 0;
   try {
     start_session(ctx);
     main_loop(ctx);
     end_of_run(ctx);
-    return 0;
   } catch (const ProgramEnd& end) {
-    return end.exit_status;
+    exit_status = end.exit_status;
   }
+  // The last report lines reach their file, or the terminal hears why not.
+  finish_output_file(ctx);
+  return exit_status;
 }
 
 int run_console_session(std::unique_ptr<Console> console) {

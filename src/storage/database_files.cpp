@@ -1,6 +1,9 @@
 #include "storage/database_files.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <span>
 
 #include "ground/date_text.h"
@@ -28,6 +31,18 @@ constexpr int kHeaderWord13 = 13;
 constexpr int kHeaderWord14 = 14;
 
 const Name8 kMagicWord = make_name8("ZELDATA ");
+constexpr std::size_t kBytesPerWordInFile = 4;
+
+// Word INDEX (0-based) of little-endian words held in BYTES.
+Word word_from_bytes(std::span<const char> bytes, std::size_t index) {
+  std::uint32_t value = 0;
+  for (std::size_t byte = 0; byte < kBytesPerWordInFile; ++byte) {
+    value |= static_cast<std::uint32_t>(static_cast<unsigned char>(
+                 bytes[index * kBytesPerWordInFile + byte]))
+             << (8 * byte);
+  }
+  return static_cast<Word>(value);
+}
 const Name8 kReloadScratchFile = make_name8("ZZZELZZ");
 
 Word& word_at(std::span<Word> record, int word_number) {
@@ -479,6 +494,24 @@ void F2CLO(StorageState& storage) {
 
 void F3CLO(StorageState& storage) {
   close_key_file(storage).report_to(storage.status);
+}
+
+bool is_database_file(const StorageState& storage, const Platform& platform, const Name8& name) {
+  const std::string file_name = name8_trimmed(name);
+  for (int unit_number = kFirstDirectUnit; unit_number <= kLastDirectUnit; ++unit_number) {
+    const DirectUnit* unit = storage.direct_units.find(unit_number);
+    if (unit->connected() && unit->file_name == file_name) return true;
+  }
+  // Only a regular file is read (opening a pipe to read could wait forever);
+  // words 1-4 of its record 1 are the name and the magic word.
+  std::error_code error;
+  const std::filesystem::path path = platform.path_of(file_name);
+  if (!std::filesystem::is_regular_file(path, error)) return false;
+  std::array<char, 4 * kBytesPerWordInFile> start{};
+  std::ifstream file(path, std::ios::binary);
+  if (!file.read(start.data(), static_cast<std::streamsize>(start.size()))) return false;
+  const Name8 magic{{word_from_bytes(start, 2), word_from_bytes(start, 3)}};
+  return magic == kMagicWord;
 }
 
 void ZLDBGT(StorageState&, const Name8&, Word& istat) {

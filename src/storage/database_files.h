@@ -188,6 +188,13 @@ void F1CLO(StorageState& storage);
 void F2CLO(StorageState& storage);
 void F3CLO(StorageState& storage);
 
+// Whether the file NAME (trailing blanks removed) of the working folder is a
+// file the system must not overwrite as text: a file connected to one of
+// the direct-access units (the open database's files, the sort and scratch
+// files), or an existing file whose record 1 carries the magic word
+// "ZELDATA " in words 3-4 (any database's file).
+bool is_database_file(const StorageState& storage, const Platform& platform, const Name8& name);
+
 // ZLDBGT: access query; ISTAT = 0 (always available).
 void ZLDBGT(StorageState& storage, const Name8& dbname, Word& istat);
 // ZLDBLK: lock request; StorageStatus = 0 (always granted).
