@@ -142,6 +142,16 @@ void WARN(Context& ctx, Word code, const Name8& name1, const Name8& name2) {
     case kMsgNotALocalFile:
       write_message(ctx, " -ERROR- DATABASE " + name_field(name1, 7) + " IS NOT A LOCAL FILE");
       break;
+    case kMsgDamagedFiles: {
+      const DatabaseFileSet& files = ctx.storage.file_set;
+      const std::string file =
+          files.damaged_file >= 2 && files.damaged_file <= 3
+              ? name8_trimmed(files.names[static_cast<std::size_t>(files.damaged_file - 1)])
+              : std::string("A FILE");
+      write_message(ctx, " -ERROR- THE " + name_field(name1, 7) + " DATABASE FILES ARE DAMAGED: " +
+                             file + (files.damaged_file_missing ? " IS MISSING" : " IS EMPTY"));
+      break;
+    }
     default:  // 8 and codes outside the table: nothing, but an I/O failure is told
       if (const std::string text = storage_fault_message(ctx, code); !text.empty())
         write_message(ctx, text);

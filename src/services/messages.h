@@ -32,6 +32,7 @@ enum MessageCode : Word {
   kMsgReadOnly = 13,               // ... ATTACHED IN READ ONLY MODE (never produced here)
   kMsgBeingUpdated = 14,           // ... BEING UPDATED - PLEASE TRY LATER (never produced here)
   kMsgNotALocalFile = 15,          // DATABASE NAME1 (7) IS NOT A LOCAL FILE
+  kMsgDamagedFiles = 17,           // THE NAME1 (7) DATABASE FILES ARE DAMAGED: FILE IS MISSING
 };
 
 // WARN(CODE, NAME1, NAME2): writes the message of CODE on the message unit;

@@ -112,6 +112,31 @@ StorageResult refuse_open(StorageState& storage, Word status) {
   return StorageResult::fault(status);
 }
 
+// Whether the catalogue that F1OPN accepted lists relations: its data and
+// key files then hold what they describe and may not be made anew.
+bool catalog_lists_relations(const StorageState& storage) {
+  return storage.db.open != 0 && storage.relation_table.next_free_slot > kFirstRelationSlot;
+}
+
+// File FILE (2 or 3) of a catalogue that lists relations is missing (when
+// MISSING) or empty: the set is damaged.
+StorageResult refuse_damaged_set(StorageState& storage, int file, bool missing) {
+  // Nothing of an earlier connection may stay on the unit of a file that
+  // this open does not connect.
+  if (missing) RIOCLS(storage, file == 2 ? kDataUnit : kKeyUnit);
+  storage.file_set.damaged_file = file;
+  storage.file_set.damaged_file_missing = missing;
+  return refuse_open(storage, kStatusDamagedFiles);
+}
+
+// The check before a data or key file is connected (and created when
+// missing): a catalogue that lists relations needs the file to exist.
+bool file_missing(const Platform& platform, const Name8& fname) {
+  std::error_code error;
+  const bool exists = std::filesystem::exists(platform.path_of(name8_trimmed(fname)), error);
+  return !exists && !error;
+}
+
 // ZLOPEN goes on to the next file after a file that opened or was created.
 bool open_may_go_on(StorageResult step) {
   return step.ok() || step.code() == kStatusNewDatabase;
@@ -232,9 +257,12 @@ StorageResult open_catalog_file(StorageState& storage, const Platform& platform,
 // The steps of F2OPN: success, or the last failure (2200 + IOS, 12).
 StorageResult open_data_file(StorageState& storage, const Platform& platform, const Name8& fname) {
   DataFileState& data = storage.data_file;
+  const bool needs_rows = catalog_lists_relations(storage);
+  if (needs_rows && file_missing(platform, fname)) return refuse_damaged_set(storage, 2, true);
   Word ios = 0;
   RIOOPN(storage, platform, fname, kDataUnit, kWordsPerRecord, ios);
-  StorageResult outcome = StorageResult::from_io(kStatusDataIo, ios);
+  if (ios != 0) return refuse_open(storage, StorageResult::from_io(kStatusDataIo, ios).code());
+  StorageResult outcome;
 
   // Record 1 goes into block 1, which slot 1 then holds; should the pool
   // have no room for it, a local record serves and slot 1 stays empty. The
@@ -250,6 +278,7 @@ StorageResult open_data_file(StorageState& storage, const Platform& platform, co
     return refuse_open(storage,
                        unreadable_header_status(ios, kStatusIncompatibleFiles, kStatusDataIo));
   }
+  if (ios != 0 && needs_rows) return refuse_damaged_set(storage, 2, false);
   if (ios != 0) {
     data.fill_record = 1;
     data.next_free_word = kFirstRowWord;
@@ -274,9 +303,12 @@ StorageResult open_data_file(StorageState& storage, const Platform& platform, co
 // The steps of F3OPN: success, or the last failure (2300 + IOS, 12).
 StorageResult open_key_file(StorageState& storage, const Platform& platform, const Name8& fname) {
   KeyFileState& keys = storage.key_file;
+  const bool needs_keys = catalog_lists_relations(storage);
+  if (needs_keys && file_missing(platform, fname)) return refuse_damaged_set(storage, 3, true);
   Word ios = 0;
   RIOOPN(storage, platform, fname, kKeyUnit, kWordsPerKeyNode, ios);
-  StorageResult outcome = StorageResult::from_io(kStatusKeyIo, ios);
+  if (ios != 0) return refuse_open(storage, StorageResult::from_io(kStatusKeyIo, ios).code());
+  StorageResult outcome;
   // The node cache is emptied below, so record 1 is read into a node of its
   // own rather than into the cache.
   std::array<Word, kWordsPerKeyNode> node_words{};
@@ -286,6 +318,7 @@ StorageResult open_key_file(StorageState& storage, const Platform& platform, con
     return refuse_open(storage,
                        unreadable_header_status(ios, kStatusIncompatibleFiles, kStatusKeyIo));
   }
+  if (ios != 0 && needs_keys) return refuse_damaged_set(storage, 3, false);
   if (ios != 0) {
     keys.next_node = 2;
     keys.list_node = 0;
@@ -438,6 +471,8 @@ void ZLOPEN(StorageState& storage, const Platform& platform, const Name8& dbname
   ZLTIME(platform.now(), storage.db.time);
   DatabaseFileSet& files = storage.file_set;
   files.created_by_open = {};
+  files.damaged_file = 0;
+  files.damaged_file_missing = false;
   for (int k = 1; k <= 3; ++k)
     files.names[static_cast<std::size_t>(k - 1)] = database_file_name(dbname, k);
 

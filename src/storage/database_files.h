@@ -17,7 +17,7 @@
 // change; a set whose stamps differ is refused.
 //
 // StorageStatus (StorageState::status) is 0 on success, or one of the
-// codes 10, 11, 12, 15, 90, 1001, 1002, 1003, 1004, 1005, 2100+s, 2200+s,
+// codes 10, 11, 12, 15, 17, 90, 1001, 1002, 1003, 1004, 1005, 2100+s, 2200+s,
 // 2300+s (s: the IOS of record_io.h). It is sticky: each routine says when
 // it sets it, and most leave it untouched when they succeed. Inside the
 // storage engine the steps return a StorageResult (storage_result.h) and
@@ -46,6 +46,9 @@ inline constexpr Word kStatusNotADatabase = 10;
 inline constexpr Word kStatusNameMismatch = 11;
 inline constexpr Word kStatusIncompatibleFiles = 12;
 inline constexpr Word kStatusNewDatabase = 15;
+// A catalogue that lists relations stands beside a missing or empty data or
+// key file: the set is damaged, and nothing is created or written.
+inline constexpr Word kStatusDamagedFiles = 17;
 inline constexpr Word kStatusAccessRefused = 90;
 // StorageStatus = base + IOS for an I/O failure on each file.
 inline constexpr Word kStatusCatalogIo = 2100;
@@ -120,6 +123,9 @@ struct UnitWriteCount {
 struct DatabaseFileSet {
   std::array<Name8, 3> names{};
   std::array<bool, 3> created_by_open{};
+  // After a StorageStatus 17: the file (2 or 3) found missing or empty.
+  int damaged_file = 0;
+  bool damaged_file_missing = false;
 };
 
 }  // namespace zel
@@ -139,6 +145,8 @@ Name8 database_file_name(const Name8& dbname, int k);
 //   0:  open flag 1, the headers loaded;
 //   15: a new database; the missing files were created (file 1 a zero
 //       record 1, files 2 and 3 fresh headers); open 0;
+//   17: the catalogue lists relations but file 2 or 3 is missing or empty
+//       (DatabaseFileSet says which); it is neither created nor written;
 //   10, 11, 12, 2100+s..: the code of the file that was refused (or could
 //       not be created); open flag 0, nothing is written later.
 // When the close of the previous database fails, its status is left and
@@ -168,13 +176,16 @@ void F1OPN(StorageState& storage, const Platform& platform, const Name8& fname);
 // 1; the other slots empty) and loads the fill record and next free word; a
 // new file gets a fresh header written at once. Compares the header's stamp
 // with DatabaseState. StorageStatus: 12 for a file that does not belong to
-// the set (open flag 0), 2200+s for the last transfer that failed, and
-// untouched on success, so that a 15 of F1OPN survives.
+// the set (open flag 0), 17 when the catalogue F1OPN accepted lists
+// relations and the file is missing (it is not created) or empty (nothing
+// is written to it), 2200+s for the last transfer that failed (a file that
+// cannot be connected ends F2OPN at once), and untouched on success, so
+// that a 15 of F1OPN survives.
 void F2OPN(StorageState& storage, const Platform& platform, const Name8& fname);
 // F3OPN: the same for the KeyFile: loads the node counters into
 // KeyFileState (a new file: node 2, no list node, 127 words used, KeyCursor
-// 0) and empties the node cache. StorageStatus: 12 (open flag 0), 2300+s,
-// or untouched on success.
+// 0) and empties the node cache. StorageStatus: 12 (open flag 0), 17,
+// 2300+s, or untouched on success.
 void F3OPN(StorageState& storage, const Platform& platform, const Name8& fname);
 // F1CLO: writes back the changed catalogue page buffers (both are left
 // unheld and unchanged) and writes record 1 with the stamp of DatabaseState,
