@@ -38,7 +38,10 @@ Tolerance current_tolerance(const Context& ctx);
 // ROW[0] instead. StorageStatus -1: no further row (also when a row bound or
 // the row limit is reached); ROW and LENGTH are not meaningful. SLOT is the
 // record slot GETDAT reads through. A storage fault (status above 1000) ends
-// the search and is left in StorageStatus. Prints nothing.
+// the search and is left in StorageStatus. Prints nothing, but that an
+// interrupt (io/interrupts.h) pending before a row ends the search as -1:
+// Ctrl-C with " -WARNING- COMMAND INTERRUPTED", an end request silently (it
+// stays pending for the record reader).
 void ZLLOOK(Context& ctx, std::span<Word> row, Word slot, Word want_index, Word& length);
 // ZLLOOK, index form: ROW = the BlockBuffer index (1-based) of the row's
 // first data word, valid until the next fetch through SLOT.

@@ -67,5 +67,7 @@ std::string integer_field(Word value, int width);
 inline constexpr const char* kFileNameMessage =
     " -ERROR- FILE NAMES MUST BE 1-7 ALPHANUMERIC CHARACTERS";
 inline constexpr const char* kInvalidCommandMessage = " -ERROR- INVALID COMMAND - RETYPE IT";
+// A command stopped by Ctrl-C (SIGINT) at its next record or row.
+inline constexpr const char* kInterruptedMessage = " -WARNING- COMMAND INTERRUPTED";
 
 }  // namespace zel

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "context.h"
+#include "io/interrupts.h"
 #include "lexer/item_access.h"
 #include "lexer/record_scanner.h"
 #include "lexer/set_options.h"
@@ -21,9 +22,9 @@ constexpr int kMaxEndsOfFile = 10;
 constexpr int kStorageFaultExitStatus = 1;
 constexpr int kInputFileNameChars = 7;
 
-[[noreturn]] void close_and_end_program(Context& ctx, int exit_status = 0) {
+[[noreturn]] void close_and_end_program(Context& ctx, int exit_status = 0, bool end_line = false) {
   ZLCLOS(ctx.storage, ctx.platform);
-  end_program(ctx, exit_status);
+  end_program(ctx, exit_status, end_line);
 }
 
 void stop_on_storage_fault(Context& ctx) {
@@ -114,6 +115,27 @@ bool handle_control_record(Context& ctx, Word saved_help_context) {
   return false;
 }
 
+// An interrupt, answered at a record boundary. An end request (SIGTERM,
+// SIGHUP) closes the database and ends the program with the END line, as
+// EXIT does. A cancel (SIGINT) stops what runs: an input file is left for
+// the terminal, and a command reading its own records (DEFINE, LOAD) is
+// given the record END, so it ends as its block would. True when the current
+// record is that END.
+bool answer_interrupt(Context& ctx) {
+  if (end_requested()) {
+    ctx.storage.db.activity = kActivityExit;
+    close_and_end_program(ctx, 0, true);
+  }
+  if (!take_cancel()) return false;
+  write_message(ctx, kInterruptedMessage);
+  if (ctx.session.units.input_is_terminal == 0) SETIN(ctx, kTerminalInputName);
+  if (ctx.storage.db.activity == kActivityRead) return false;
+  const std::array<Word, 1> end_record{make_word("END")};
+  Word fault = 0;
+  LXLREC(ctx.lexer, ctx.platform, end_record, 3, 0, fault);
+  return true;
+}
+
 }  // namespace
 
 void LODREC(Context& ctx) {
@@ -121,6 +143,7 @@ void LODREC(Context& ctx) {
   check_output_file(ctx, false);
   int ends_of_file = 0;
   for (;;) {
+    if (answer_interrupt(ctx)) return;
     if (ctx.session.units.echo_at_start != 0 && !generation_pending(ctx.lexer))
       write_report(ctx, " ");
     if (ends_of_file > kMaxEndsOfFile) {
@@ -130,6 +153,8 @@ void LODREC(Context& ctx) {
       close_and_end_program(ctx);
     }
     LXLREC(ctx.lexer, ctx.platform);
+    // A record read while an interrupt came is not run.
+    if (pending_interrupt() != InterruptRequest::kNone) continue;
     if (current_record_is_end_of_file(ctx)) {
       ++ends_of_file;
       if (ctx.session.units.batch != 0) close_and_end_program(ctx);

@@ -5,6 +5,7 @@
 
 #include "context.h"
 #include "ground/date_text.h"
+#include "io/interrupts.h"
 #include "io/units.h"
 #include "lexer/record_scanner.h"
 #include "lexer/set_options.h"
@@ -162,6 +163,7 @@ int ZLMAIN(Context& ctx) {
     end_of_run(ctx);
   } catch (const ProgramEnd& end) {
     exit_status = end.exit_status;
+    if (end.end_line) end_of_run(ctx);
   }
   // The last report lines reach their file, or the terminal hears why not.
   finish_output_file(ctx);
@@ -172,6 +174,7 @@ int run_console_session(std::unique_ptr<Console> console) {
   Context ctx(std::move(console));
   ctx.platform.fixed_now = fixed_time_from_environment();
   ctx.platform.run_shell = run_with_bin_sh;
+  install_interrupt_handlers();
   const int status = ZLMAIN(ctx);
   ctx.platform.console->flush();
   return status;
