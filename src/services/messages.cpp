@@ -50,8 +50,9 @@ std::string storage_fault_message(const Context& ctx, Word status) {
   const Word ios = (status - kFirstIoStatus) % kIoStatusesPerFile;
   if (status <= kFirstIoStatus || file > kDatabaseFiles || ios == 0) return {};
   const DirectUnit* unit = ctx.storage.direct_units.find(kCatalogUnit + static_cast<int>(file) - 1);
-  const IoOperation operation =
-      unit != nullptr && unit->last_fault.ios == ios ? unit->last_fault.operation : IoOperation::kNone;
+  const IoOperation operation = unit != nullptr && unit->last_fault.ios == ios
+                                    ? unit->last_fault.operation
+                                    : IoOperation::kNone;
   return " -ERROR- CANNOT " + operation_text(operation) + " DATABASE FILE " +
          name8_trimmed(ctx.storage.file_set.names[static_cast<std::size_t>(file - 1)]) + ": " +
          ios_text(ios);

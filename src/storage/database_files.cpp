@@ -37,8 +37,8 @@ constexpr std::size_t kBytesPerWordInFile = 4;
 Word word_from_bytes(std::span<const char> bytes, std::size_t index) {
   std::uint32_t value = 0;
   for (std::size_t byte = 0; byte < kBytesPerWordInFile; ++byte) {
-    value |= static_cast<std::uint32_t>(static_cast<unsigned char>(
-                 bytes[index * kBytesPerWordInFile + byte]))
+    value |= static_cast<std::uint32_t>(
+                 static_cast<unsigned char>(bytes[index * kBytesPerWordInFile + byte]))
              << (8 * byte);
   }
   return static_cast<Word>(value);
