@@ -360,7 +360,10 @@ bool find_next_row(Context& ctx, Word slot, FetchedRow& row) {
   const Tolerance tolerance = current_tolerance(ctx);
   ScanState& scan = ctx.storage.scan;
   while (true) {
-    if (search_interrupted(ctx)) return false;
+    if (search_interrupted(ctx)) {
+      ctx.storage.status = kSearchInterrupted;
+      return false;
+    }
     if (!fetch_candidate(ctx, slot, row)) return false;
     ++scan.rows_examined;
     if (table.condition_count > 0) {
@@ -376,8 +379,10 @@ bool find_next_row(Context& ctx, Word slot, FetchedRow& row) {
 
 void end_search(Context& ctx) {
   ctx.storage.scan.search_mode = kSearchSequential;
-  // A storage fault stays visible to the caller (and the record reader).
-  if (ctx.storage.status <= 0) ctx.storage.status = kNoMoreRows;
+  // A storage fault stays visible to the caller (and the record reader), and
+  // so does an interruption.
+  if (ctx.storage.status <= 0 && ctx.storage.status != kSearchInterrupted)
+    ctx.storage.status = kNoMoreRows;
 }
 
 }  // namespace

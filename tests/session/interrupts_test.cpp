@@ -163,6 +163,8 @@ TEST_F(Interrupts, CtrlCStopsASearchAtItsNextRow) {
   });
   EXPECT_EQ(count(" -WARNING- COMMAND INTERRUPTED"), 1) << output();
   EXPECT_EQ(output_since_open().find("        1"), std::string::npos) << output();
+  // An interrupted search is not a search that found nothing.
+  EXPECT_EQ(count("NO ROWS"), 0) << output();
   EXPECT_EQ(pending_interrupt(), InterruptRequest::kNone);
 }
 
