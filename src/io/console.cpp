@@ -48,6 +48,10 @@ class StdioConsole : public Console {
       std::fwrite(prompt.data(), 1, prompt.size(), stdout);
       std::fflush(stdout);
       if (end_requested()) return false;
+      if (take_cancel()) {
+        std::fputc('\n', stdout);
+        continue;
+      }
       switch (read_stream_line(stdin, line)) {
         case StreamLine::kLine:
           return true;
