@@ -8,6 +8,8 @@
 #include "context.h"
 #include "ground/row_id.h"
 #include "ground/row_value.h"
+#include "io/interrupts.h"
+#include "services/messages.h"
 #include "storage/attribute_table.h"
 #include "storage/row_storage.h"
 
@@ -341,6 +343,16 @@ std::span<const Word> buffer_words(const Context& ctx, const FetchedRow& row) {
   return std::span<const Word>(ctx.storage.block_buffer.words).subspan(row.index - 1, row.length);
 }
 
+// An interrupt ends the search at a row boundary: Ctrl-C (taken here, with
+// its warning) stops the command; an end request stays pending for the
+// record reader, which ends the program.
+bool search_interrupted(Context& ctx) {
+  if (end_requested()) return true;
+  if (!take_cancel()) return false;
+  write_message(ctx, kInterruptedMessage);
+  return true;
+}
+
 // The next row that passes the conditions and the limits; false at the end
 // of the search.
 bool find_next_row(Context& ctx, Word slot, FetchedRow& row) {
@@ -348,6 +360,10 @@ bool find_next_row(Context& ctx, Word slot, FetchedRow& row) {
   const Tolerance tolerance = current_tolerance(ctx);
   ScanState& scan = ctx.storage.scan;
   while (true) {
+    if (search_interrupted(ctx)) {
+      ctx.storage.status = kSearchInterrupted;
+      return false;
+    }
     if (!fetch_candidate(ctx, slot, row)) return false;
     ++scan.rows_examined;
     if (table.condition_count > 0) {
@@ -363,8 +379,10 @@ bool find_next_row(Context& ctx, Word slot, FetchedRow& row) {
 
 void end_search(Context& ctx) {
   ctx.storage.scan.search_mode = kSearchSequential;
-  // A storage fault stays visible to the caller (and the record reader).
-  if (ctx.storage.status <= 0) ctx.storage.status = kNoMoreRows;
+  // A storage fault stays visible to the caller (and the record reader), and
+  // so does an interruption.
+  if (ctx.storage.status <= 0 && ctx.storage.status != kSearchInterrupted)
+    ctx.storage.status = kNoMoreRows;
 }
 
 }  // namespace

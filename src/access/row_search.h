@@ -22,6 +22,8 @@ struct Context;
 
 // Status ZLLOOK leaves when no further row qualifies.
 inline constexpr Word kNoMoreRows = -1;
+// Status ZLLOOK leaves when an interrupt ended the search (below).
+inline constexpr Word kSearchInterrupted = -2;
 
 // The tolerance setting of the TOLERANCE command: t (0 = exact) and whether
 // t is a fraction of the compared value (PERCENT, t = r / 100).
@@ -38,7 +40,10 @@ Tolerance current_tolerance(const Context& ctx);
 // ROW[0] instead. StorageStatus -1: no further row (also when a row bound or
 // the row limit is reached); ROW and LENGTH are not meaningful. SLOT is the
 // record slot GETDAT reads through. A storage fault (status above 1000) ends
-// the search and is left in StorageStatus. Prints nothing.
+// the search and is left in StorageStatus. Prints nothing, but that an
+// interrupt (io/interrupts.h) pending before a row ends the search with
+// StorageStatus -2: Ctrl-C with " -WARNING- COMMAND INTERRUPTED", an end
+// request silently (it stays pending for the record reader).
 void ZLLOOK(Context& ctx, std::span<Word> row, Word slot, Word want_index, Word& length);
 // ZLLOOK, index form: ROW = the BlockBuffer index (1-based) of the row's
 // first data word, valid until the next fetch through SLOT.

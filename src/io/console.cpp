@@ -4,45 +4,106 @@
 #include <readline/readline.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+
+#include "io/interrupts.h"
+#include "io/text_units.h"
 
 namespace zel {
 
 namespace {
 
-// Reads a line of any length from a stream; false at end of file with
-// nothing read. A final line without its newline still counts.
-bool read_stream_line(std::FILE* stream, std::string& line) {
+enum class StreamLine { kLine, kEnd, kInterrupted };
+
+// Reads a line of any length from a stream in bounded memory (as the text
+// units do). kEnd at end of file with nothing read, or when the line goes on
+// beyond kLongestLineChars; kInterrupted when a signal broke off the wait
+// (what was read of the line is then dropped). A final line without its
+// newline still counts.
+StreamLine read_stream_line(std::FILE* stream, std::string& line) {
   line.clear();
+  std::size_t length = 0;
   int c;
   bool any = false;
   while ((c = std::fgetc(stream)) != EOF) {
     any = true;
-    if (c == '\n') return true;
-    line.push_back(static_cast<char>(c));
+    if (c == '\n') return StreamLine::kLine;
+    if (++length > kLongestLineChars) return StreamLine::kEnd;
+    keep_line_char(line, static_cast<char>(c));
   }
-  return any;
+  if (std::ferror(stream) && errno == EINTR) {
+    std::clearerr(stream);
+    line.clear();
+    return StreamLine::kInterrupted;
+  }
+  return any ? StreamLine::kLine : StreamLine::kEnd;
 }
 
 class StdioConsole : public Console {
  public:
   bool read_line(std::string_view prompt, std::string& line) override {
-    std::fwrite(prompt.data(), 1, prompt.size(), stdout);
-    std::fflush(stdout);
-    return read_stream_line(stdin, line);
+    for (;;) {
+      std::fwrite(prompt.data(), 1, prompt.size(), stdout);
+      std::fflush(stdout);
+      if (end_requested()) return false;
+      if (take_cancel()) {
+        std::fputc('\n', stdout);
+        continue;
+      }
+      switch (read_stream_line(stdin, line)) {
+        case StreamLine::kLine:
+          return true;
+        case StreamLine::kEnd:
+          return false;
+        case StreamLine::kInterrupted:
+          if (end_requested()) return false;
+          // Ctrl-C drops the line being typed: a fresh prompt, as a shell does.
+          if (take_cancel()) std::fputc('\n', stdout);
+          break;
+      }
+    }
   }
   void write(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), stdout); }
   void flush() override { std::fflush(stdout); }
 };
 
+// The character reader of readline: a wait broken off by a signal ends the
+// line on an end request and starts it afresh on Ctrl-C.
+int interruptible_getc(std::FILE* stream) {
+  for (;;) {
+    unsigned char c = 0;
+    const ssize_t got = ::read(fileno(stream), &c, 1);
+    if (got == 1) return c;
+    if (got == 0 || errno != EINTR || end_requested()) return EOF;
+    if (take_cancel()) {
+      rl_replace_line("", 0);
+      rl_crlf();
+      rl_on_new_line();
+      rl_redisplay();
+    }
+  }
+}
+
 class ReadlineConsole : public Console {
  public:
+  ReadlineConsole() {
+    // The program's own handlers see the signals (interrupts.h); readline
+    // reads through a reader that knows what they ask for.
+    rl_catch_signals = 0;
+    rl_getc_function = interruptible_getc;
+  }
   bool read_line(std::string_view prompt, std::string& line) override {
     std::fflush(stdout);
+    if (end_requested()) return false;
     const std::string prompt_text(prompt);
     char* text = readline(prompt_text.c_str());
     if (text == nullptr) return false;
+    if (end_requested()) {
+      std::free(text);
+      return false;
+    }
     line = text;
     if (!line.empty()) add_history(text);
     std::free(text);

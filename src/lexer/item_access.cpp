@@ -147,4 +147,19 @@ bool text_item_of_length(const LexerState& lexer, int item, Word first, Word las
   return chars >= first && chars <= last;
 }
 
+bool item_is_alphanumeric(const LexerState& lexer, int item, Word last) {
+  if (LXID(lexer, item) != kTypeText) return false;
+  const Word chars = std::min(LXLENC(lexer, item), last);
+  for (Word position = 1; position <= chars; ++position) {
+    const char c = char_of(LXCREC(lexer, item, position));
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    if (!letter && !(c >= '0' && c <= '9')) return false;
+  }
+  return true;
+}
+
+bool alphanumeric_item_of_length(const LexerState& lexer, int item, Word first, Word last) {
+  return text_item_of_length(lexer, item, first, last) && item_is_alphanumeric(lexer, item, last);
+}
+
 }  // namespace zel

@@ -56,5 +56,12 @@ int find_keyword(const LexerState& lexer, int first, int last, std::string_view 
 bool is_mark(const LexerState& lexer, int item, char mark);
 // A text item of FIRST..LAST characters.
 bool text_item_of_length(const LexerState& lexer, int item, Word first, Word last);
+// A text item of FIRST..LAST characters whose first LAST characters are
+// letters and digits only (database and file names: they become names of
+// files in the working folder). Characters beyond LAST are not looked at.
+bool alphanumeric_item_of_length(const LexerState& lexer, int item, Word first, Word last);
+// Whether characters 1..min(LAST, length) of text item ITEM are letters and
+// digits only.
+bool item_is_alphanumeric(const LexerState& lexer, int item, Word last);
 
 }  // namespace zel

@@ -549,7 +549,8 @@ bool probe_first_row(Context& ctx) {
   Word length = 0;
   ZLLOOK(ctx, index, 1, length);
   if (ctx.storage.status != 0) {
-    write_message(ctx, " -WARNING- NO ROWS SATISFY THE WHERE CLAUSE");
+    if (ctx.storage.status != kSearchInterrupted)
+      write_message(ctx, " -WARNING- NO ROWS SATISFY THE WHERE CLAUSE");
     return false;
   }
   ScanState& scan = ctx.storage.scan;

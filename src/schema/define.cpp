@@ -37,14 +37,10 @@ bool is_section_keyword(const Context& ctx, int item) {
          keyword_at(ctx.lexer, item, "END", 3);
 }
 
-// The database name becomes the file names, which must stay in the working
-// folder: a name holding a path separator is refused like any other bad name.
+// The database name becomes the file names, which must stay plain names of
+// the working folder: 1 to 6 letters and digits, as the message says.
 bool valid_database_name(const Context& ctx, int item) {
-  if (!text_item_of_length(ctx.lexer, item, 1, kLongestDatabaseName)) return false;
-  for (Word position = 1; position <= LXLENC(ctx.lexer, item); ++position) {
-    if (char_of(LXCREC(ctx.lexer, item, position)) == '/') return false;
-  }
-  return true;
+  return alphanumeric_item_of_length(ctx.lexer, item, 1, kLongestDatabaseName);
 }
 
 // ---- ATTRIBUTES section ----
@@ -302,6 +298,7 @@ class DefineRun {
       ZLOPEN(ctx_.storage, ctx_.platform, database_name_);
       if (ctx_.storage.status != 0 && ctx_.storage.status != kStatusNewDatabase) {
         WARN(ctx_, ctx_.storage.status, database_name_);
+        forget_told_open_fault(ctx_);
         return DefineEnd::kAbandoned;
       }
       database_opened_ = true;

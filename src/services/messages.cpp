@@ -4,8 +4,11 @@
 #include <vector>
 
 #include "context.h"
+#include "io/text_units.h"
 #include "io/units.h"
 #include "services/redirection.h"
+#include "storage/database_files.h"
+#include "storage/record_io.h"
 
 namespace zel {
 
@@ -16,7 +19,49 @@ std::string name_field(const Name8& name, int width) {
   return name8_text(name).substr(0, static_cast<std::size_t>(width));
 }
 
+constexpr Word kFirstIoStatus = kStatusCatalogIo;
+constexpr Word kIoStatusesPerFile = 100;
+constexpr int kDatabaseFiles = 3;
+
+std::string operation_text(IoOperation operation) {
+  switch (operation) {
+    case IoOperation::kOpen:
+      return "OPEN";
+    case IoOperation::kRead:
+      return "READ";
+    case IoOperation::kWrite:
+      return "WRITE";
+    case IoOperation::kNone:
+      break;
+  }
+  return "READ OR WRITE";
+}
+
+std::string ios_text(Word ios) {
+  if (ios == kIosEndOfFile) return "RECORD BEYOND THE END OF THE FILE";
+  if (ios == kIosBadRequest) return "FILE NOT CONNECTED OR RECORD NOT VALID";
+  return fault_text(static_cast<int>(ios));
+}
+
 }  // namespace
+
+std::string storage_fault_message(const Context& ctx, Word status) {
+  const Word file = (status - kFirstIoStatus) / kIoStatusesPerFile + 1;
+  const Word ios = (status - kFirstIoStatus) % kIoStatusesPerFile;
+  if (status <= kFirstIoStatus || file > kDatabaseFiles || ios == 0) return {};
+  const DirectUnit* unit = ctx.storage.direct_units.find(kCatalogUnit + static_cast<int>(file) - 1);
+  const IoOperation operation = unit != nullptr && unit->last_fault.ios == ios
+                                    ? unit->last_fault.operation
+                                    : IoOperation::kNone;
+  return " -ERROR- CANNOT " + operation_text(operation) + " DATABASE FILE " +
+         name8_trimmed(ctx.storage.file_set.names[static_cast<std::size_t>(file - 1)]) + ": " +
+         ios_text(ios);
+}
+
+void forget_told_open_fault(Context& ctx) {
+  if (ctx.storage.db.open == 0 && !storage_fault_message(ctx, ctx.storage.status).empty())
+    ctx.storage.status = 0;
+}
 
 void write_message(Context& ctx, std::string_view line) {
   write_unit_line(ctx.platform, ctx.session.units.message_unit, line);
@@ -98,7 +143,19 @@ void WARN(Context& ctx, Word code, const Name8& name1, const Name8& name2) {
     case kMsgNotALocalFile:
       write_message(ctx, " -ERROR- DATABASE " + name_field(name1, 7) + " IS NOT A LOCAL FILE");
       break;
-    default:  // 8 and codes outside the table: nothing
+    case kMsgDamagedFiles: {
+      const DatabaseFileSet& files = ctx.storage.file_set;
+      const std::string file =
+          files.damaged_file >= 2 && files.damaged_file <= 3
+              ? name8_trimmed(files.names[static_cast<std::size_t>(files.damaged_file - 1)])
+              : std::string("A FILE");
+      write_message(ctx, " -ERROR- THE " + name_field(name1, 7) + " DATABASE FILES ARE DAMAGED: " +
+                             file + (files.damaged_file_missing ? " IS MISSING" : " IS EMPTY"));
+      break;
+    }
+    default:  // 8 and codes outside the table: nothing, but an I/O failure is told
+      if (const std::string text = storage_fault_message(ctx, code); !text.empty())
+        write_message(ctx, text);
       break;
   }
 }

@@ -6,6 +6,7 @@
 // normal line, so an empty line is that blank alone; a new page is the line "1".
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "ground/packed_text.h"
@@ -31,11 +32,13 @@ enum MessageCode : Word {
   kMsgReadOnly = 13,               // ... ATTACHED IN READ ONLY MODE (never produced here)
   kMsgBeingUpdated = 14,           // ... BEING UPDATED - PLEASE TRY LATER (in use elsewhere)
   kMsgNotALocalFile = 15,          // DATABASE NAME1 (7) IS NOT A LOCAL FILE
+  kMsgDamagedFiles = 17,           // THE NAME1 (7) DATABASE FILES ARE DAMAGED: FILE IS MISSING
 };
 
 // WARN(CODE, NAME1, NAME2): writes the message of CODE on the message unit;
-// a code outside the table writes nothing. Code 6 also switches the input
-// back to the terminal (SETIN "INPUT").
+// a code outside the table writes nothing, but for the StorageStatus of an
+// I/O failure, which writes its storage_fault_message. Code 6 also switches
+// the input back to the terminal (SETIN "INPUT").
 void WARN(Context& ctx, Word code, const Name8& name1 = Name8{}, const Name8& name2 = Name8{});
 // Writes one message line (with its leading blank) on the message unit.
 void write_message(Context& ctx, std::string_view line);
@@ -45,6 +48,17 @@ void error_line(Context& ctx, std::string_view text);
 void write_empty_message_line(Context& ctx);
 // Writes one report line (with its carriage-control column) on the report unit.
 void write_report(Context& ctx, std::string_view line);
+// The message that explains a StorageStatus of an I/O failure on a file of
+// the database (2100+s, 2200+s, 2300+s: files 1, 2, 3), naming the file,
+// what could not be done and why, for example
+// " -ERROR- CANNOT WRITE DATABASE FILE SHOP2: NO SPACE LEFT ON DEVICE";
+// empty for any other status.
+std::string storage_fault_message(const Context& ctx, Word status);
+// After an open that failed on an I/O fault (told with WARN): no database is
+// open, so nothing is pending that a close could write or lose, and the
+// status word is cleared so that the session goes on instead of stopping at
+// the next record (a fault while a database is open still stops it).
+void forget_told_open_fault(Context& ctx);
 // VALUE right-aligned in WIDTH columns, as ITOC writes it (blank when it
 // does not fit).
 std::string integer_field(Word value, int width);
@@ -53,5 +67,7 @@ std::string integer_field(Word value, int width);
 inline constexpr const char* kFileNameMessage =
     " -ERROR- FILE NAMES MUST BE 1-7 ALPHANUMERIC CHARACTERS";
 inline constexpr const char* kInvalidCommandMessage = " -ERROR- INVALID COMMAND - RETYPE IT";
+// A command stopped by Ctrl-C (SIGINT) at its next record or row.
+inline constexpr const char* kInterruptedMessage = " -WARNING- COMMAND INTERRUPTED";
 
 }  // namespace zel

@@ -2,8 +2,8 @@
 
 namespace zel {
 
-void end_program(Context&, int exit_status) {
-  throw ProgramEnd{exit_status};
+void end_program(Context&, int exit_status, bool end_line) {
+  throw ProgramEnd{exit_status, end_line};
 }
 
 }  // namespace zel

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "context.h"
+#include "io/interrupts.h"
 #include "lexer/item_access.h"
 #include "lexer/record_scanner.h"
 #include "lexer/set_options.h"
@@ -21,15 +22,17 @@ constexpr int kMaxEndsOfFile = 10;
 constexpr int kStorageFaultExitStatus = 1;
 constexpr int kInputFileNameChars = 7;
 
-[[noreturn]] void close_and_end_program(Context& ctx, int exit_status = 0) {
+[[noreturn]] void close_and_end_program(Context& ctx, int exit_status = 0, bool end_line = false) {
   ZLCLOS(ctx.storage, ctx.platform);
-  end_program(ctx, exit_status);
+  end_program(ctx, exit_status, end_line);
 }
 
 void stop_on_storage_fault(Context& ctx) {
   if (ctx.storage.status <= kStorageFaultThreshold) return;
   write_empty_message_line(ctx);
   write_message(ctx, " SYSTEM ERROR" + integer_field(ctx.storage.status, 5));
+  if (const std::string text = storage_fault_message(ctx, ctx.storage.status); !text.empty())
+    write_message(ctx, text);
   write_empty_message_line(ctx);
   close_and_end_program(ctx, kStorageFaultExitStatus);
 }
@@ -59,9 +62,10 @@ void set_echo(Context& ctx, bool on) {
 }
 
 // INPUT name / OUTPUT name: the file is named by the first 7 characters of
-// item 2; TERMINAL gives the terminal's own name.
+// item 2, which must be letters and digits; TERMINAL gives the terminal's
+// own name.
 void switch_unit(Context& ctx, const Name8& terminal_name, void (*select)(Context&, const Name8&)) {
-  if (item_leaves_working_folder(ctx, 2)) {
+  if (!item_is_alphanumeric(ctx.lexer, 2, kInputFileNameChars)) {
     write_message(ctx, kFileNameMessage);
     return;
   }
@@ -111,12 +115,35 @@ bool handle_control_record(Context& ctx, Word saved_help_context) {
   return false;
 }
 
+// An interrupt, answered at a record boundary. An end request (SIGTERM,
+// SIGHUP) closes the database and ends the program with the END line, as
+// EXIT does. A cancel (SIGINT) stops what runs: an input file is left for
+// the terminal, and a command reading its own records (DEFINE, LOAD) is
+// given the record END, so it ends as its block would. True when the current
+// record is that END.
+bool answer_interrupt(Context& ctx) {
+  if (end_requested()) {
+    ctx.storage.db.activity = kActivityExit;
+    close_and_end_program(ctx, 0, true);
+  }
+  if (!take_cancel()) return false;
+  write_message(ctx, kInterruptedMessage);
+  if (ctx.session.units.input_is_terminal == 0) SETIN(ctx, kTerminalInputName);
+  if (ctx.storage.db.activity == kActivityRead) return false;
+  const std::array<Word, 1> end_record{make_word("END")};
+  Word fault = 0;
+  LXLREC(ctx.lexer, ctx.platform, end_record, 3, 0, fault);
+  return true;
+}
+
 }  // namespace
 
 void LODREC(Context& ctx) {
   stop_on_storage_fault(ctx);
+  check_output_file(ctx, false);
   int ends_of_file = 0;
   for (;;) {
+    if (answer_interrupt(ctx)) return;
     if (ctx.session.units.echo_at_start != 0 && !generation_pending(ctx.lexer))
       write_report(ctx, " ");
     if (ends_of_file > kMaxEndsOfFile) {
@@ -126,6 +153,8 @@ void LODREC(Context& ctx) {
       close_and_end_program(ctx);
     }
     LXLREC(ctx.lexer, ctx.platform);
+    // A record read while an interrupt came is not run.
+    if (pending_interrupt() != InterruptRequest::kNone) continue;
     if (current_record_is_end_of_file(ctx)) {
       ++ends_of_file;
       if (ctx.session.units.batch != 0) close_and_end_program(ctx);

@@ -5,6 +5,7 @@
 
 #include "context.h"
 #include "ground/date_text.h"
+#include "io/interrupts.h"
 #include "io/units.h"
 #include "lexer/record_scanner.h"
 #include "lexer/set_options.h"
@@ -155,20 +156,25 @@ void prepare_command_mode(Context& ctx) {
 }
 
 int ZLMAIN(Context& ctx) {
+  int exit_status = 0;
   try {
     start_session(ctx);
     main_loop(ctx);
     end_of_run(ctx);
-    return 0;
   } catch (const ProgramEnd& end) {
-    return end.exit_status;
+    exit_status = end.exit_status;
+    if (end.end_line) end_of_run(ctx);
   }
+  // The last report lines reach their file, or the terminal hears why not.
+  finish_output_file(ctx);
+  return exit_status;
 }
 
 int run_console_session(std::unique_ptr<Console> console) {
   Context ctx(std::move(console));
   ctx.platform.fixed_now = fixed_time_from_environment();
   ctx.platform.run_shell = run_with_bin_sh;
+  install_interrupt_handlers();
   const int status = ZLMAIN(ctx);
   ctx.platform.console->flush();
   return status;

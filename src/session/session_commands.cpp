@@ -32,6 +32,12 @@ bool item_length_within(const Context& ctx, int item, int max_chars) {
   return length >= 1 && length <= max_chars;
 }
 
+// Database and file names become names of files in the working folder:
+// letters and digits only, as their messages say.
+bool item_is_plain_name(const Context& ctx, int item, int max_chars) {
+  return alphanumeric_item_of_length(ctx.lexer, item, 1, max_chars);
+}
+
 // The report line of TITLE and DATE, cleared to blanks over WIDTH characters
 // rounded up to whole words.
 std::span<Word> cleared_output_line(Context& ctx, int width) {
@@ -42,7 +48,7 @@ std::span<Word> cleared_output_line(Context& ctx, int width) {
 
 // INPUT and OUTPUT: item 2 of 1 to 7 characters names the file.
 bool file_name_from_item2(Context& ctx, Name8& name) {
-  if (!item_length_within(ctx, 2, kMaxFileNameChars) || item_leaves_working_folder(ctx, 2)) {
+  if (!item_is_plain_name(ctx, 2, kMaxFileNameChars)) {
     write_message(ctx, kFileNameMessage);
     return false;
   }
@@ -63,7 +69,7 @@ void open_command(Context& ctx) {
     write_message(ctx, kInvalidCommandMessage);
     return;
   }
-  if (!item_length_within(ctx, 2, kMaxDatabaseNameChars) || item_leaves_working_folder(ctx, 2)) {
+  if (!item_is_plain_name(ctx, 2, kMaxDatabaseNameChars)) {
     write_empty_message_line(ctx);
     write_message(ctx, " -ERROR- THE DATABASE NAME MUST BE 1-6 ALPHANUMERIC CHARACTERS");
     write_empty_message_line(ctx);
@@ -81,6 +87,7 @@ void open_command(Context& ctx) {
   ZLOPEN(ctx.storage, ctx.platform, ctx.storage.db.name);
   if (ctx.storage.status == 0) return;
   WARN(ctx, ctx.storage.status, ctx.storage.db.name);
+  forget_told_open_fault(ctx);
   // A name without files is not a database: the files this open has just
   // created are removed again, so a mistyped name leaves nothing behind.
   if (ctx.storage.status == kMsgNotALocalFile)

@@ -1,6 +1,9 @@
 #include "storage/database_files.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <span>
 
 #include "ground/date_text.h"
@@ -29,6 +32,18 @@ constexpr int kHeaderWord13 = 13;
 constexpr int kHeaderWord14 = 14;
 
 const Name8 kMagicWord = make_name8("ZELDATA ");
+constexpr std::size_t kBytesPerWordInFile = 4;
+
+// Word INDEX (0-based) of little-endian words held in BYTES.
+Word word_from_bytes(std::span<const char> bytes, std::size_t index) {
+  std::uint32_t value = 0;
+  for (std::size_t byte = 0; byte < kBytesPerWordInFile; ++byte) {
+    value |= static_cast<std::uint32_t>(
+                 static_cast<unsigned char>(bytes[index * kBytesPerWordInFile + byte]))
+             << (8 * byte);
+  }
+  return static_cast<Word>(value);
+}
 const Name8 kReloadScratchFile = make_name8("ZZZELZZ");
 
 Word& word_at(std::span<Word> record, int word_number) {
@@ -96,6 +111,31 @@ Word unreadable_header_status(Word ios, Word refused_code, Word io_base) {
 StorageResult refuse_open(StorageState& storage, Word status) {
   storage.db.open = 0;
   return StorageResult::fault(status);
+}
+
+// Whether the catalogue that F1OPN accepted lists relations: its data and
+// key files then hold what they describe and may not be made anew.
+bool catalog_lists_relations(const StorageState& storage) {
+  return storage.db.open != 0 && storage.relation_table.next_free_slot > kFirstRelationSlot;
+}
+
+// File FILE (2 or 3) of a catalogue that lists relations is missing (when
+// MISSING) or empty: the set is damaged.
+StorageResult refuse_damaged_set(StorageState& storage, int file, bool missing) {
+  // Nothing of an earlier connection may stay on the unit of a file that
+  // this open does not connect.
+  if (missing) RIOCLS(storage, file == 2 ? kDataUnit : kKeyUnit);
+  storage.file_set.damaged_file = file;
+  storage.file_set.damaged_file_missing = missing;
+  return refuse_open(storage, kStatusDamagedFiles);
+}
+
+// The check before a data or key file is connected (and created when
+// missing): a catalogue that lists relations needs the file to exist.
+bool file_missing(const Platform& platform, const Name8& fname) {
+  std::error_code error;
+  const bool exists = std::filesystem::exists(platform.path_of(name8_trimmed(fname)), error);
+  return !exists && !error;
 }
 
 // ZLOPEN goes on to the next file after a file that opened or was created.
@@ -218,9 +258,12 @@ StorageResult open_catalog_file(StorageState& storage, const Platform& platform,
 // The steps of F2OPN: success, or the last failure (2200 + IOS, 12).
 StorageResult open_data_file(StorageState& storage, const Platform& platform, const Name8& fname) {
   DataFileState& data = storage.data_file;
+  const bool needs_rows = catalog_lists_relations(storage);
+  if (needs_rows && file_missing(platform, fname)) return refuse_damaged_set(storage, 2, true);
   Word ios = 0;
   RIOOPN(storage, platform, fname, kDataUnit, kWordsPerRecord, ios);
-  StorageResult outcome = StorageResult::from_io(kStatusDataIo, ios);
+  if (ios != 0) return refuse_open(storage, StorageResult::from_io(kStatusDataIo, ios).code());
+  StorageResult outcome;
 
   // Record 1 goes into block 1, which slot 1 then holds; should the pool
   // have no room for it, a local record serves and slot 1 stays empty. The
@@ -236,6 +279,7 @@ StorageResult open_data_file(StorageState& storage, const Platform& platform, co
     return refuse_open(storage,
                        unreadable_header_status(ios, kStatusIncompatibleFiles, kStatusDataIo));
   }
+  if (ios != 0 && needs_rows) return refuse_damaged_set(storage, 2, false);
   if (ios != 0) {
     data.fill_record = 1;
     data.next_free_word = kFirstRowWord;
@@ -260,9 +304,12 @@ StorageResult open_data_file(StorageState& storage, const Platform& platform, co
 // The steps of F3OPN: success, or the last failure (2300 + IOS, 12).
 StorageResult open_key_file(StorageState& storage, const Platform& platform, const Name8& fname) {
   KeyFileState& keys = storage.key_file;
+  const bool needs_keys = catalog_lists_relations(storage);
+  if (needs_keys && file_missing(platform, fname)) return refuse_damaged_set(storage, 3, true);
   Word ios = 0;
   RIOOPN(storage, platform, fname, kKeyUnit, kWordsPerKeyNode, ios);
-  StorageResult outcome = StorageResult::from_io(kStatusKeyIo, ios);
+  if (ios != 0) return refuse_open(storage, StorageResult::from_io(kStatusKeyIo, ios).code());
+  StorageResult outcome;
   // The node cache is emptied below, so record 1 is read into a node of its
   // own rather than into the cache.
   std::array<Word, kWordsPerKeyNode> node_words{};
@@ -272,6 +319,7 @@ StorageResult open_key_file(StorageState& storage, const Platform& platform, con
     return refuse_open(storage,
                        unreadable_header_status(ios, kStatusIncompatibleFiles, kStatusKeyIo));
   }
+  if (ios != 0 && needs_keys) return refuse_damaged_set(storage, 3, false);
   if (ios != 0) {
     keys.next_node = 2;
     keys.list_node = 0;
@@ -467,6 +515,8 @@ void ZLOPEN(StorageState& storage, const Platform& platform, const Name8& dbname
   ZLTIME(platform.now(), storage.db.time);
   DatabaseFileSet& files = storage.file_set;
   files.created_by_open = {};
+  files.damaged_file = 0;
+  files.damaged_file_missing = false;
   for (int k = 1; k <= 3; ++k)
     files.names[static_cast<std::size_t>(k - 1)] = database_file_name(dbname, k);
 
@@ -554,6 +604,24 @@ void F2CLO(StorageState& storage) {
 
 void F3CLO(StorageState& storage) {
   close_key_file(storage).report_to(storage.status);
+}
+
+bool is_database_file(const StorageState& storage, const Platform& platform, const Name8& name) {
+  const std::string file_name = name8_trimmed(name);
+  for (int unit_number = kFirstDirectUnit; unit_number <= kLastDirectUnit; ++unit_number) {
+    const DirectUnit* unit = storage.direct_units.find(unit_number);
+    if (unit->connected() && unit->file_name == file_name) return true;
+  }
+  // Only a regular file is read (opening a pipe to read could wait forever);
+  // words 1-4 of its record 1 are the name and the magic word.
+  std::error_code error;
+  const std::filesystem::path path = platform.path_of(file_name);
+  if (!std::filesystem::is_regular_file(path, error)) return false;
+  std::array<char, 4 * kBytesPerWordInFile> start{};
+  std::ifstream file(path, std::ios::binary);
+  if (!file.read(start.data(), static_cast<std::streamsize>(start.size()))) return false;
+  const Name8 magic{{word_from_bytes(start, 2), word_from_bytes(start, 3)}};
+  return magic == kMagicWord;
 }
 
 void ZLDBGT(StorageState& storage, const Platform& platform, const Name8& dbname, Word& istat) {

@@ -21,11 +21,12 @@
 // session that did not commit left; the close and commit_database commit.
 //
 // StorageStatus (StorageState::status) is 0 on success, or one of the
-// codes 10, 11, 12, 14, 15, 90, 1001, 1002, 1003, 1004, 1005, 2100+s,
-// 2200+s, 2300+s, 2400+s (s: the IOS of record_io.h; 2400 the journal). It is sticky: each routine
-// says when it sets it, and most leave it untouched when they succeed. Inside the storage engine
-// the steps return a StorageResult (storage_result.h) and the routines below copy it into the word
-// at their boundary.
+// codes 10, 11, 12, 14, 15, 17, 90, 1001, 1002, 1003, 1004, 1005, 2100+s,
+// 2200+s, 2300+s, 2400+s (s: the IOS of record_io.h; 2400 the journal). It
+// is sticky: each routine says when it sets it, and most leave it untouched
+// when they succeed. Inside the storage engine the steps return a
+// StorageResult (storage_result.h) and the routines below copy it into the
+// word at their boundary.
 #pragma once
 
 #include <array>
@@ -50,6 +51,9 @@ inline constexpr Word kStatusNotADatabase = 10;
 inline constexpr Word kStatusNameMismatch = 11;
 inline constexpr Word kStatusIncompatibleFiles = 12;
 inline constexpr Word kStatusNewDatabase = 15;
+// A catalogue that lists relations stands beside a missing or empty data or
+// key file: the set is damaged, and nothing is created or written.
+inline constexpr Word kStatusDamagedFiles = 17;
 inline constexpr Word kStatusAccessRefused = 90;
 // StorageStatus = base + IOS for an I/O failure on each file.
 inline constexpr Word kStatusCatalogIo = 2100;
@@ -124,6 +128,9 @@ struct UnitWriteCount {
 struct DatabaseFileSet {
   std::array<Name8, 3> names{};
   std::array<bool, 3> created_by_open{};
+  // After a StorageStatus 17: the file (2 or 3) found missing or empty.
+  int damaged_file = 0;
+  bool damaged_file_missing = false;
 };
 
 }  // namespace zel
@@ -146,6 +153,8 @@ Name8 database_file_name(const Name8& dbname, int k);
 //   15: a new database; the missing files were created (file 1 a zero
 //       record 1, files 2 and 3 fresh headers); open 0, the lock held;
 //   14: another session holds the database; nothing is opened or created;
+//   17: the catalogue lists relations but file 2 or 3 is missing or empty
+//       (DatabaseFileSet says which); it is neither created nor written;
 //   10, 11, 12, 2100+s..: the code of the file that was refused (or could
 //       not be created), or of a rollback that failed; open flag 0, nothing
 //       is written later, the lock given up.
@@ -189,13 +198,16 @@ void F1OPN(StorageState& storage, const Platform& platform, const Name8& fname);
 // 1; the other slots empty) and loads the fill record and next free word; a
 // new file gets a fresh header written at once. Compares the header's stamp
 // with DatabaseState. StorageStatus: 12 for a file that does not belong to
-// the set (open flag 0), 2200+s for the last transfer that failed, and
-// untouched on success, so that a 15 of F1OPN survives.
+// the set (open flag 0), 17 when the catalogue F1OPN accepted lists
+// relations and the file is missing (it is not created) or empty (nothing
+// is written to it), 2200+s for the last transfer that failed (a file that
+// cannot be connected ends F2OPN at once), and untouched on success, so
+// that a 15 of F1OPN survives.
 void F2OPN(StorageState& storage, const Platform& platform, const Name8& fname);
 // F3OPN: the same for the KeyFile: loads the node counters into
 // KeyFileState (a new file: node 2, no list node, 127 words used, KeyCursor
-// 0) and empties the node cache. StorageStatus: 12 (open flag 0), 2300+s,
-// or untouched on success.
+// 0) and empties the node cache. StorageStatus: 12 (open flag 0), 17,
+// 2300+s, or untouched on success.
 void F3OPN(StorageState& storage, const Platform& platform, const Name8& fname);
 // F1CLO: writes back the changed catalogue page buffers (both are left
 // unheld and unchanged) and writes record 1 with the stamp of DatabaseState,
@@ -208,6 +220,13 @@ void F3OPN(StorageState& storage, const Platform& platform, const Name8& fname);
 void F1CLO(StorageState& storage);
 void F2CLO(StorageState& storage);
 void F3CLO(StorageState& storage);
+
+// Whether the file NAME (trailing blanks removed) of the working folder is a
+// file the system must not overwrite as text: a file connected to one of
+// the direct-access units (the open database's files, the sort and scratch
+// files), or an existing file whose record 1 carries the magic word
+// "ZELDATA " in words 3-4 (any database's file).
+bool is_database_file(const StorageState& storage, const Platform& platform, const Name8& name);
 
 // ZLDBGT: access query; ISTAT = 0 when DBNAME is free (or held by this
 // session), 14 when another session holds it (database_lock.h).

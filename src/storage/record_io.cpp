@@ -117,6 +117,24 @@ Word file_size(int fd, off_t& size) {
   return 0;
 }
 
+// Notes the IOS of a routine on its unit when the routine ends with a
+// failure, whichever way it returns.
+class FaultNote {
+ public:
+  FaultNote(StorageState& storage, int unit, IoOperation operation, const Word& ios)
+      : unit_(storage.direct_units.find(unit)), operation_(operation), ios_(ios) {}
+  ~FaultNote() {
+    if (unit_ != nullptr && ios_ != 0) unit_->last_fault = IoFault{operation_, ios_};
+  }
+  FaultNote(const FaultNote&) = delete;
+  FaultNote& operator=(const FaultNote&) = delete;
+
+ private:
+  DirectUnit* unit_;
+  IoOperation operation_;
+  const Word& ios_;
+};
+
 }  // namespace
 
 std::string host_file_name(const Name8& name) {
@@ -141,6 +159,7 @@ const DirectUnit* DirectUnits::find(int unit) const {
 
 void RIOOPN(StorageState& storage, const Platform& platform, const Name8& name, int unit_number,
             int lenw, Word& ios) {
+  const FaultNote note(storage, unit_number, IoOperation::kOpen, ios);
   DirectUnit* unit = storage.direct_units.find(unit_number);
   if (unit == nullptr) {
     ios = kIosBadRequest;
@@ -180,6 +199,7 @@ void RIOOPN(StorageState& storage, const Platform& platform, const Name8& name, 
 
 void RIOIN(StorageState& storage, int unit_number, Word rec, std::span<Word> buf, int n,
            Word& ios) {
+  const FaultNote note(storage, unit_number, IoOperation::kRead, ios);
   const TransferTarget target = transfer_target(storage, unit_number, rec, n, buf.size());
   if (target.unit == nullptr) {
     ios = target.ios;
@@ -209,6 +229,7 @@ void RIOIN(StorageState& storage, int unit_number, Word rec, std::span<Word> buf
 
 void RIOOUT(StorageState& storage, int unit_number, Word rec, std::span<const Word> buf, int n,
             Word& ios) {
+  const FaultNote note(storage, unit_number, IoOperation::kWrite, ios);
   if (storage.direct_units.find(unit_number) == nullptr) {
     ios = kIosBadRequest;
     return;

@@ -53,6 +53,14 @@ struct InjectedFaults {
   std::optional<std::int64_t> capacity_bytes;
 };
 
+// The last transfer of a unit that failed, kept so that a StorageStatus
+// 2100+s can be told as "could not open / read / write FILE: reason".
+enum class IoOperation { kNone, kOpen, kRead, kWrite };
+struct IoFault {
+  IoOperation operation = IoOperation::kNone;
+  Word ios = 0;
+};
+
 // One direct-access unit: its connection and its injected faults.
 struct DirectUnit {
   int fd = -1;  // -1: not connected
@@ -60,6 +68,7 @@ struct DirectUnit {
   std::string file_name;  // as given to RIOOPN, trailing blanks removed
   bool created = false;   // the last RIOOPN created the file
   InjectedFaults faults;
+  IoFault last_fault;  // set by every RIOOPN, RIOIN, RIOOUT that fails
 
   bool connected() const { return fd >= 0; }
 };

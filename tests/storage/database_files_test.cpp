@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <vector>
 
 #include "storage/block_buffer.h"
@@ -240,6 +241,55 @@ TEST_F(DatabaseFiles, FilesThatEndEarlyAreRefusedAndNotOverwritten) {
     for (const char* file : {"SHORT1", "SHORT2", "SHORT3"})
       std::filesystem::remove(folder.path() / file);
   }
+}
+
+TEST_F(DatabaseFiles, ACatalogueWithRelationsNeedsItsDataAndKeyFiles) {
+  struct Case {
+    const char* file;
+    bool remove;  // else emptied
+    int damaged_file;
+  };
+  const Case cases[] = {
+      {"PARTS2", true, 2},
+      {"PARTS2", false, 2},
+      {"PARTS3", true, 3},
+      {"PARTS3", false, 3},
+  };
+  for (const Case& c : cases) {
+    ctx = make_context(folder, "1986-03-05 14:07:09");
+    for (const char* name : {"PARTS1", "PARTS2", "PARTS3"})
+      std::filesystem::remove(folder.path() / name);
+    create_database("PARTS");
+    ZLCLOS(ctx->storage, ctx->platform);
+    const std::filesystem::path damaged = folder.path() / c.file;
+    if (c.remove) {
+      std::filesystem::remove(damaged);
+    } else {
+      std::filesystem::resize_file(damaged, 0);
+    }
+    const Bytes catalog = folder.bytes_of("PARTS1");
+    open("PARTS", kStatusDamagedFiles);
+    EXPECT_EQ(ctx->storage.db.open, 0) << c.file;
+    EXPECT_EQ(ctx->storage.file_set.damaged_file, c.damaged_file) << c.file;
+    EXPECT_EQ(ctx->storage.file_set.damaged_file_missing, c.remove) << c.file;
+    // Nothing was made or written: the missing file stays missing, the empty
+    // one empty, the catalogue as it was.
+    EXPECT_EQ(std::filesystem::exists(damaged), !c.remove) << c.file;
+    if (!c.remove) {
+      EXPECT_EQ(std::filesystem::file_size(damaged), 0u) << c.file;
+    }
+    ZLCLOS(ctx->storage, ctx->platform);
+    EXPECT_EQ(folder.bytes_of("PARTS1"), catalog) << c.file;
+  }
+}
+
+TEST_F(DatabaseFiles, ADataFileThatCannotBeConnectedEndsTheOpenWithItsStatus) {
+  create_database("PARTS");
+  ZLCLOS(ctx->storage, ctx->platform);
+  ctx->storage.direct_units.find(kDataUnit)->faults.failing_opens = 1;
+  open("PARTS", kStatusDataIo + EACCES);
+  EXPECT_EQ(ctx->storage.db.open, 0);
+  EXPECT_EQ(ctx->storage.direct_units.find(kDataUnit)->last_fault.operation, IoOperation::kOpen);
 }
 
 TEST_F(DatabaseFiles, HeaderCountersOutsideWhatTheSystemWritesAreRefused) {
