@@ -4,7 +4,10 @@
 BUILD_DIR      ?= build
 SANITIZE_DIR   ?= build-sanitize
 JOBS           ?= $(shell nproc)
-CMAKE_FLAGS    ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The program, the plain tests and the benchmarks: optimised for speed with
+# link-time optimisation, debugging information kept for profilers.
+CMAKE_FLAGS    ?= -DCMAKE_BUILD_TYPE=Release -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON \
+                  "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -g -DNDEBUG"
 DEB_PACKAGES   := cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libreadline-dev sqlite3
 
 .PHONY: all deps build run test test-plain test-sanitize bench format clean

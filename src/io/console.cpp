@@ -12,28 +12,38 @@ namespace zel {
 namespace {
 
 // Reads a line of any length from a stream; false at end of file with
-// nothing read. A final line without its newline still counts.
+// nothing read. A final line without its newline still counts. The stream
+// is locked once for the line, not once for each character.
 bool read_stream_line(std::FILE* stream, std::string& line) {
   line.clear();
+  flockfile(stream);
   int c;
   bool any = false;
-  while ((c = std::fgetc(stream)) != EOF) {
+  while ((c = getc_unlocked(stream)) != EOF) {
     any = true;
-    if (c == '\n') return true;
+    if (c == '\n') break;
     line.push_back(static_cast<char>(c));
   }
+  funlockfile(stream);
   return any;
 }
 
+// Standard input and output that are not both a terminal. The prompt is
+// flushed before a read only when a person may be waiting at a terminal on
+// standard input; from a pipe or a file the output stays buffered (it is
+// flushed when the program ends), rather than one write per record read.
 class StdioConsole : public Console {
  public:
   bool read_line(std::string_view prompt, std::string& line) override {
     std::fwrite(prompt.data(), 1, prompt.size(), stdout);
-    std::fflush(stdout);
+    if (input_is_terminal_) std::fflush(stdout);
     return read_stream_line(stdin, line);
   }
   void write(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), stdout); }
   void flush() override { std::fflush(stdout); }
+
+ private:
+  const bool input_is_terminal_ = isatty(STDIN_FILENO) != 0;
 };
 
 class ReadlineConsole : public Console {

@@ -33,13 +33,17 @@ bool TextUnits::read_line(int unit, std::string& line) {
   line.clear();
   auto it = files_.find(unit);
   if (it == files_.end()) return false;
+  // The file is locked once for the line, not once for each character.
+  std::FILE* file = it->second;
+  flockfile(file);
   int c;
   bool any = false;
-  while ((c = std::fgetc(it->second)) != EOF) {
+  while ((c = getc_unlocked(file)) != EOF) {
     any = true;
-    if (c == '\n') return true;
+    if (c == '\n') break;
     line.push_back(static_cast<char>(c));
   }
+  funlockfile(file);
   return any;
 }
 

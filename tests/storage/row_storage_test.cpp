@@ -446,9 +446,11 @@ TEST(RowStorage, AFailureLinkingTheTailIsThatStepsCodeAndLeavesTheNewRowUnreacha
   auto ctx = context_with_new_data_file(folder.path());
   Word last = 0;
   const Word first = add_row(*ctx, last, row_of(1, 1000));
-  // The next row starts record 2, which is created without a read; the read
-  // of record 1 for the tail's link is the step that fails.
-  ctx->storage.direct_units.find(kDataUnit)->faults.failing_reads = 1;
+  // The next row starts record 2, which is created (one write); the write of
+  // record 1 with the tail's link is the step that fails.
+  DirectUnit* unit = ctx->storage.direct_units.find(kDataUnit);
+  unit->faults.writes_before_failing = 1;
+  unit->faults.failing_writes = 1;
   ctx->storage.status = kStatusCatalogIo + 5;
   Word id = last;
   ADDDAT(ctx->storage, 1, id, row_of(2, 1000), 1000);
