@@ -39,8 +39,11 @@ test-sanitize: deps
 
 test: test-plain test-sanitize
 
+# The benchmarks, then the table of zel beside sqlite3 (ZEL_BENCH_ROWS rows,
+# ZEL_BENCH_RUNS runs each) last.
 bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do echo "== $$b"; $$b; done
+	@$(BUILD_DIR)/bench/compare_with_sqlite
 
 format:
 	clang-format -i $$(find src tests bench -name '*.cpp' -o -name '*.h')
