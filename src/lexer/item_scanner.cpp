@@ -235,12 +235,24 @@ std::string_view chars_of(const InputLine& line, int first, int last) {
                           static_cast<std::size_t>(last - first + 1));
 }
 
+// Whether LINE holds none of the characters that end a record (the
+// separators) or open a quoted text or a comment (the quote, "*"): its
+// record is then the whole line, found without cutting it into tokens.
+bool plain_line(const LexerConstants& k, const InputLine& line) {
+  const std::string_view chars(line.chars.data(), static_cast<std::size_t>(line.length));
+  for (const Word special : {k.dollar, k.semicolon, k.quote}) {
+    const char c = char_of(special);
+    if (char_word(c) == special && chars.find(c) != std::string_view::npos) return false;
+  }
+  return chars.find('*') == std::string_view::npos;
+}
+
 }  // namespace
 
 RecordEnd LXEND(const LexerState& lexer, const InputLine& line, OpenKind open) {
   const LexerConstants& k = lexer.constants;
   const int n = line.length;
-  int pos = 1;
+  int pos = open == OpenKind::kNone && plain_line(k, line) ? n + 1 : 1;
   while (pos <= n) {
     const Token token = next_token(k, line, pos, n, open);
     if (token.kind == TokenKind::kSeparator) {
