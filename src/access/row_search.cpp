@@ -375,8 +375,11 @@ bool row_satisfies_conditions(const ConditionTable& table, const Tolerance& tole
   const int count = std::min<Word>(table.condition_count, kMaxConditions);
   bool result = true;
   for (int condition = 1; condition <= count; ++condition) {
-    const bool holds = evaluate_condition(tolerance, table, condition, row, rows_examined);
     const bool joined_by_or = condition > 1 && table.connector[condition - 1] == kConnectorOr;
+    // Conditions only read the row: one that cannot change the result so
+    // far (OR after true, AND after false) is not evaluated.
+    if (condition > 1 && (joined_by_or ? result : !result)) continue;
+    const bool holds = evaluate_condition(tolerance, table, condition, row, rows_examined);
     result = joined_by_or ? (result || holds) : (result && holds);
   }
   return result;
