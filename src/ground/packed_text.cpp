@@ -133,12 +133,14 @@ void HTOI(Word hi, Word lo, Word& packed) {
 
 void ITOC(std::span<Word> text, int start, int width, Word value, Word& err) {
   fill_chars(text, start, width, ' ');
+  static constexpr std::uint32_t kLimits[] = {1,      10,      100,      1000,      10000,
+                                              100000, 1000000, 10000000, 100000000, 1000000000};
   int digits_allowed = width < 9 ? width : 9;
   if (value < 0) --digits_allowed;
-  std::int64_t magnitude = value < 0 ? -static_cast<std::int64_t>(value) : value;
-  std::int64_t limit = 1;
-  for (int k = 0; k < digits_allowed; ++k) limit *= 10;
-  if (digits_allowed <= 0 || magnitude >= limit) {
+  // |VALUE| fits 32 unsigned bits, even for the most negative Word.
+  std::uint32_t magnitude =
+      value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+  if (digits_allowed <= 0 || magnitude >= kLimits[digits_allowed]) {
     err = 1;
     return;
   }
