@@ -70,6 +70,10 @@ bool packed_chars(std::span<const Word> text, int position, int count, std::stri
   return true;
 }
 
+void put_text(std::span<Word> text, int position, std::string_view chars) {
+  put_chars(text, position, chars.data(), static_cast<int>(chars.size()));
+}
+
 char char_at(std::span<const Word> text, int position) {
   if (!position_in(text, position)) return ' ';
   const auto word = static_cast<std::uint32_t>(text[(position - 1) / kCharsPerWord]);

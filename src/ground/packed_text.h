@@ -54,6 +54,10 @@ void PUTT(std::span<Word> string, int position, Word c);
 // TEXT; false otherwise, and the caller goes character by character.
 bool packed_chars(std::span<const Word> text, int position, int count, std::string_view& chars);
 
+// The characters of CHARS at POSITION, POSITION+1, ... (those beyond TEXT
+// are dropped, like any store outside it).
+void put_text(std::span<Word> text, int position, std::string_view chars);
+
 // STRMOV: copies NUM characters forward, one at a time (overlap reads copied ones).
 void STRMOV(std::span<const Word> from, int ifrom, int num, std::span<Word> to, int ito);
 // STRMOV within one array (the forward overlapping copy is observable here).

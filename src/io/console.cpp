@@ -17,13 +17,21 @@ namespace {
 bool read_stream_line(std::FILE* stream, std::string& line) {
   line.clear();
   flockfile(stream);
+  // Characters are gathered in a chunk and appended a chunk at a time.
+  char chunk[256];
+  std::size_t gathered = 0;
   int c;
   bool any = false;
   while ((c = getc_unlocked(stream)) != EOF) {
     any = true;
     if (c == '\n') break;
-    line.push_back(static_cast<char>(c));
+    chunk[gathered++] = static_cast<char>(c);
+    if (gathered == sizeof chunk) {
+      line.append(chunk, gathered);
+      gathered = 0;
+    }
   }
+  line.append(chunk, gathered);
   funlockfile(stream);
   return any;
 }

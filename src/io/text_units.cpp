@@ -36,13 +36,21 @@ bool TextUnits::read_line(int unit, std::string& line) {
   // The file is locked once for the line, not once for each character.
   std::FILE* file = it->second;
   flockfile(file);
+  // Characters are gathered in a chunk and appended a chunk at a time.
+  char chunk[256];
+  std::size_t gathered = 0;
   int c;
   bool any = false;
   while ((c = getc_unlocked(file)) != EOF) {
     any = true;
     if (c == '\n') break;
-    line.push_back(static_cast<char>(c));
+    chunk[gathered++] = static_cast<char>(c);
+    if (gathered == sizeof chunk) {
+      line.append(chunk, gathered);
+      gathered = 0;
+    }
   }
+  line.append(chunk, gathered);
   funlockfile(file);
   return any;
 }

@@ -62,10 +62,32 @@ Token scan_comment(const InputLine& line, int start, int n, OpenKind kind) {
   return {TokenKind::kComment, 0, 0, n + 1, kind};
 }
 
-bool ends_word(const LexerConstants& k, char c) {
-  return is(k.blank, c) || is(k.comma, c) || c == '(' || c == ')' || is(k.dollar, c) ||
-         is(k.semicolon, c);
-}
+// The characters that end a word, gathered once for a token: a special
+// character switched off (no CharWord of any character) ends nothing.
+class WordEnds {
+ public:
+  explicit WordEnds(const LexerConstants& k)
+      : blank_(of(k.blank)),
+        comma_(of(k.comma)),
+        dollar_(of(k.dollar)),
+        semicolon_(of(k.semicolon)) {}
+
+  bool ends_word(char c) const {
+    const int u = static_cast<unsigned char>(c);
+    return u == blank_ || u == comma_ || c == '(' || c == ')' || u == dollar_ || u == semicolon_;
+  }
+
+ private:
+  static int of(Word special) {
+    const char c = char_of(special);
+    return char_word(c) == special ? static_cast<unsigned char>(c) : -1;
+  }
+
+  int blank_;
+  int comma_;
+  int dollar_;
+  int semicolon_;
+};
 
 // The next token of LINE (positions POS..N) when OPEN is what is open at POS.
 Token next_token(const LexerConstants& k, const InputLine& line, int pos, int n, OpenKind open) {
@@ -88,10 +110,11 @@ Token next_token(const LexerConstants& k, const InputLine& line, int pos, int n,
     if (after == '/') return scan_comment(line, pos + 2, n, OpenKind::kCommentSlash);
   }
   if (is(k.quote, c)) return scan_quoted(k, line, pos + 1, n);
+  const WordEnds ends(k);
   int end = pos;
   while (end <= n) {
     const char ch = line.chars[end - 1];
-    if (ends_word(k, ch)) break;
+    if (ends.ends_word(ch)) break;
     // "*=3" is one item, "A=B" three.
     if (ch == '=' && !(end == pos + 1 && c == '*')) break;
     ++end;
