@@ -4,7 +4,10 @@
 BUILD_DIR      ?= build
 SANITIZE_DIR   ?= build-sanitize
 JOBS           ?= $(shell nproc)
-CMAKE_FLAGS    ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The program, the plain tests and the benchmarks: optimised for speed with
+# link-time optimisation, debugging information kept for profilers.
+CMAKE_FLAGS    ?= -DCMAKE_BUILD_TYPE=Release -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON \
+                  "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -g -DNDEBUG"
 DEB_PACKAGES   := cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libreadline-dev sqlite3
 
 .PHONY: all deps build run test test-plain test-sanitize bench format clean
@@ -36,8 +39,11 @@ test-sanitize: deps
 
 test: test-plain test-sanitize
 
+# The benchmarks, then the table of zel beside sqlite3 (ZEL_BENCH_ROWS rows,
+# ZEL_BENCH_RUNS runs each) last.
 bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do echo "== $$b"; $$b; done
+	@$(BUILD_DIR)/bench/compare_with_sqlite
 
 format:
 	clang-format -i $$(find src tests bench -name '*.cpp' -o -name '*.h')

@@ -1,8 +1,8 @@
 // LOAD throughput as a user sees it: the zel program defines a relation
 // (ID INTEGER, NAME TEXT 8, PRICE REAL, QTY INTEGER, CODE TEXT 4) and loads
-// it from a file of data records through INPUT, timed as a whole process;
-// beside it the sqlite3 command imports the same rows as CSV into a table of
-// the same columns. Prints both times and their ratio (zel / sqlite3).
+// it from a file of data records through INPUT, timed as a whole process.
+// The comparison with sqlite3 on the same rows is the table that
+// compare_with_sqlite prints at the end of `make bench`.
 //
 // ZEL_BENCH_ROWS sets the number of rows (default 1,000,000).
 #include <benchmark/benchmark.h>
@@ -38,7 +38,6 @@ void BM_LoadRowsThroughInput(benchmark::State& state) {
   write_inputs(dir, rows, 0);
   const std::string cd = "cd '" + dir.string() + "' && ";
   double zel_seconds = 0.0;
-  double sqlite_seconds = -1.0;
   for (auto _ : state) {
     fs::remove(dir / "BENCH1");
     fs::remove(dir / "BENCH2");
@@ -50,21 +49,8 @@ void BM_LoadRowsThroughInput(benchmark::State& state) {
       break;
     }
     state.SetIterationTime(zel_seconds);
-    if (sqlite3_available()) {
-      fs::remove(dir / "bench.db");
-      sqlite_seconds = timed_run(cd + "sqlite3 bench.db < import.sql > sqlite.out 2>&1");
-    }
   }
-  std::cout << "rows loaded: " << rows << "\n";
-  std::cout << "zel LOAD through INPUT: " << zel_seconds << " s\n";
-  if (sqlite_seconds >= 0) {
-    std::cout << "sqlite3 .import of the same rows: " << sqlite_seconds << " s\n";
-    std::cout << "ratio zel / sqlite3: " << zel_seconds / sqlite_seconds << " (target <= 1.0)\n";
-    state.counters["sqlite3_s"] = sqlite_seconds;
-    state.counters["ratio"] = zel_seconds / sqlite_seconds;
-  } else {
-    std::cout << "sqlite3 is not available (or failed): no comparison\n";
-  }
+  std::cout << "zel LOAD of " << rows << " rows through INPUT: " << zel_seconds << " s\n";
   state.counters["zel_s"] = zel_seconds;
   state.counters["rows"] = static_cast<double>(rows);
   std::error_code ignored;
@@ -72,7 +58,7 @@ void BM_LoadRowsThroughInput(benchmark::State& state) {
 }
 
 // The same load into a relation defined after 60 others (300 attributes
-// before its own), a tenth of the rows, without the comparison.
+// before its own), a tenth of the rows.
 void BM_LoadIntoALateRelation(benchmark::State& state) {
   const long rows = std::max(1L, rows_wanted() / 10);
   const fs::path dir =

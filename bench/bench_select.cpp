@@ -1,15 +1,13 @@
-// SELECT as a user sees it, beside the sqlite3 command on the same rows.
+// SELECT as a user sees it.
 //
 // Set-up (not timed): the zel program defines a relation ITEMS (ID INTEGER,
 // NAME TEXT 8, PRICE REAL, QTY INTEGER, CODE TEXT 4) and loads it from a data
-// file through INPUT; sqlite3 imports the same rows as CSV into a table of
-// the same columns. Timed, each as a whole process:
+// file through INPUT. Timed, each as a whole process:
 //   - a report of every attribute of the rows with QTY above 400, written to
-//     a file (SELECT ALL FROM ITEMS WHERE QTY GT 400 against
-//     SELECT * FROM items WHERE qty > 400);
-//   - a scan for a text that no name contains (WHERE NAME EQS "AB" against
-//     WHERE instr(name, 'AB') > 0).
-// Prints the times and the ratios zel / sqlite3 (target: at most 1.0).
+//     a file (SELECT ALL FROM ITEMS WHERE QTY GT 400);
+//   - a scan for a text that no name contains (WHERE NAME EQS "AB").
+// The comparison with sqlite3 on the same rows is the table that
+// compare_with_sqlite prints at the end of `make bench`.
 //
 // ZEL_BENCH_ROWS sets the number of rows (default 1,000,000).
 #include <benchmark/benchmark.h>
@@ -37,17 +35,13 @@ void write_inputs(const fs::path& dir, long rows) {
 
   std::ofstream select(dir / "select.zel");
   select << "OPEN BENCH\nUSER BOSS\nOUTPUT REPORT\nSELECT ALL FROM ITEMS WHERE QTY GT 400\nEXIT\n";
-  std::ofstream select_sql(dir / "select.sql");
-  select_sql << ".output report.txt\nSELECT * FROM items WHERE qty > 400;\n";
 
   std::ofstream scan(dir / "scan.zel");
   scan << "OPEN BENCH\nUSER BOSS\nOUTPUT SCAN\nSELECT ID NAME FROM ITEMS WHERE NAME EQS \"AB\"\n"
           "EXIT\n";
-  std::ofstream scan_sql(dir / "scan.sql");
-  scan_sql << ".output scan.txt\nSELECT id, name FROM items WHERE instr(name, 'AB') > 0;\n";
 }
 
-// The database and the sqlite3 table, made once for all benchmarks.
+// The database, made once for all benchmarks.
 class Fixture {
  public:
   Fixture() : dir_(fs::temp_directory_path() / ("zel_bench_select_" + std::to_string(getpid()))) {
@@ -55,7 +49,6 @@ class Fixture {
     rows_ = rows_wanted();
     write_inputs(dir_, rows_);
     zel_ready_ = run_zel("define.zel", "define.out") >= 0;
-    sqlite_ready_ = sqlite3_available() && run_sqlite("import.sql") >= 0;
   }
   ~Fixture() {
     std::error_code ignored;
@@ -66,13 +59,9 @@ class Fixture {
     return timed_run(cd() + "ZEL_NOW='2026-12-12 10:00:00' '" ZEL_BINARY "' < " + script + " > " +
                      out + " 2>&1");
   }
-  double run_sqlite(const std::string& script) const {
-    return timed_run(cd() + "sqlite3 bench.db < " + script + " > /dev/null 2>&1");
-  }
 
   long rows() const { return rows_; }
   bool zel_ready() const { return zel_ready_; }
-  bool sqlite_ready() const { return sqlite_ready_; }
 
  private:
   std::string cd() const { return "cd '" + dir_.string() + "' && "; }
@@ -80,7 +69,6 @@ class Fixture {
   fs::path dir_;
   long rows_ = 0;
   bool zel_ready_ = false;
-  bool sqlite_ready_ = false;
 };
 
 Fixture& fixture() {
@@ -88,15 +76,13 @@ Fixture& fixture() {
   return made;
 }
 
-void compare(benchmark::State& state, const char* what, const std::string& zel_script,
-             const std::string& sql_script) {
+void time_select(benchmark::State& state, const char* what, const std::string& zel_script) {
   Fixture& f = fixture();
   if (!f.zel_ready()) {
     state.SkipWithError("the zel program could not load the rows");
     return;
   }
   double zel_seconds = 0.0;
-  double sqlite_seconds = -1.0;
   for (auto _ : state) {
     zel_seconds = f.run_zel(zel_script, "select.out");
     if (zel_seconds < 0) {
@@ -104,26 +90,17 @@ void compare(benchmark::State& state, const char* what, const std::string& zel_s
       return;
     }
     state.SetIterationTime(zel_seconds);
-    if (f.sqlite_ready()) sqlite_seconds = f.run_sqlite(sql_script);
   }
-  std::cout << what << " over " << f.rows() << " rows: zel " << zel_seconds << " s";
-  if (sqlite_seconds > 0) {
-    std::cout << ", sqlite3 " << sqlite_seconds << " s, ratio zel / sqlite3 "
-              << zel_seconds / sqlite_seconds << " (target <= 1.0)\n";
-    state.counters["sqlite3_s"] = sqlite_seconds;
-    state.counters["ratio"] = zel_seconds / sqlite_seconds;
-  } else {
-    std::cout << "; sqlite3 is not available (or failed): no comparison\n";
-  }
+  std::cout << what << " over " << f.rows() << " rows: zel " << zel_seconds << " s\n";
   state.counters["zel_s"] = zel_seconds;
 }
 
 void BM_SelectAllWhereToFile(benchmark::State& state) {
-  compare(state, "SELECT ALL ... WHERE QTY GT 400 to a file", "select.zel", "select.sql");
+  time_select(state, "SELECT ALL ... WHERE QTY GT 400 to a file", "select.zel");
 }
 
 void BM_SelectScanText(benchmark::State& state) {
-  compare(state, "SELECT ... WHERE NAME EQS \"AB\" (a full scan)", "scan.zel", "scan.sql");
+  time_select(state, "SELECT ... WHERE NAME EQS \"AB\" (a full scan)", "scan.zel");
 }
 
 BENCHMARK(BM_SelectAllWhereToFile)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 
 #include "context.h"
 #include "ground/row_id.h"
@@ -392,8 +393,11 @@ bool row_satisfies_conditions(const ConditionTable& table, const Tolerance& tole
   const int count = std::min<Word>(table.condition_count, kMaxConditions);
   bool result = true;
   for (int condition = 1; condition <= count; ++condition) {
-    const bool holds = evaluate_condition(tolerance, table, condition, row, rows_examined);
     const bool joined_by_or = condition > 1 && table.connector[condition - 1] == kConnectorOr;
+    // Conditions only read the row: one that cannot change the result so
+    // far (OR after true, AND after false) is not evaluated.
+    if (condition > 1 && (joined_by_or ? result : !result)) continue;
+    const bool holds = evaluate_condition(tolerance, table, condition, row, rows_examined);
     result = joined_by_or ? (result || holds) : (result && holds);
   }
   return result;
@@ -488,6 +492,16 @@ Word LSTRNG(std::span<const Word> s, Word start, Word len, std::span<const Word>
   if (pstart + std::int64_t{plen} - 1 > p_chars) return 0;
   const std::int64_t last =
       std::min<std::int64_t>(start + std::int64_t{len} - plen, s_chars - plen + 1);
+  if (last < start) return 0;
+  // The window START .. LAST+PLEN-1 searched as bytes where packed text lies
+  // in memory in character order.
+  std::string_view window;
+  std::string_view pattern;
+  if (packed_chars(s, start, static_cast<int>(last - start + plen), window) &&
+      packed_chars(p, pstart, plen, pattern)) {
+    const std::size_t found = window.find(pattern);
+    return found == std::string_view::npos ? 0 : static_cast<Word>(start + found);
+  }
   for (std::int64_t position = start; position <= last; ++position) {
     int matched = 0;
     while (matched < plen && char_at(s, static_cast<int>(position + matched)) ==

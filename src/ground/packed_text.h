@@ -49,6 +49,15 @@ void set_char_at(std::span<Word> text, int position, char c);
 Word GETT(std::span<const Word> string, int position);
 // PUTT: character I of STRING = first character of C; only that byte changes.
 void PUTT(std::span<Word> string, int position, Word c);
+// The characters at POSITION .. POSITION+COUNT-1 as they lie in memory, when
+// that is their order (a little-endian host) and all of them lie within
+// TEXT; false otherwise, and the caller goes character by character.
+bool packed_chars(std::span<const Word> text, int position, int count, std::string_view& chars);
+
+// The characters of CHARS at POSITION, POSITION+1, ... (those beyond TEXT
+// are dropped, like any store outside it).
+void put_text(std::span<Word> text, int position, std::string_view chars);
+
 // STRMOV: copies NUM characters forward, one at a time (overlap reads copied ones).
 void STRMOV(std::span<const Word> from, int ifrom, int num, std::span<Word> to, int ito);
 // STRMOV within one array (the forward overlapping copy is observable here).

@@ -24,15 +24,24 @@ enum class StreamLine { kLine, kEnd, kInterrupted };
 // newline still counts.
 StreamLine read_stream_line(std::FILE* stream, std::string& line) {
   line.clear();
+  // The stream is locked once for the line, not once for each character.
+  flockfile(stream);
   std::size_t length = 0;
   int c;
   bool any = false;
-  while ((c = std::fgetc(stream)) != EOF) {
+  while ((c = getc_unlocked(stream)) != EOF) {
     any = true;
-    if (c == '\n') return StreamLine::kLine;
-    if (++length > kLongestLineChars) return StreamLine::kEnd;
+    if (c == '\n') {
+      funlockfile(stream);
+      return StreamLine::kLine;
+    }
+    if (++length > kLongestLineChars) {
+      funlockfile(stream);
+      return StreamLine::kEnd;
+    }
     keep_line_char(line, static_cast<char>(c));
   }
+  funlockfile(stream);
   if (std::ferror(stream) && errno == EINTR) {
     std::clearerr(stream);
     line.clear();
@@ -41,12 +50,16 @@ StreamLine read_stream_line(std::FILE* stream, std::string& line) {
   return any ? StreamLine::kLine : StreamLine::kEnd;
 }
 
+// Standard input and output that are not both a terminal. The prompt is
+// flushed before a read only when a person may be waiting at a terminal on
+// standard input; from a pipe or a file the output stays buffered (it is
+// flushed when the program ends), rather than one write per record read.
 class StdioConsole : public Console {
  public:
   bool read_line(std::string_view prompt, std::string& line) override {
     for (;;) {
       std::fwrite(prompt.data(), 1, prompt.size(), stdout);
-      std::fflush(stdout);
+      if (input_is_terminal_) std::fflush(stdout);
       if (end_requested()) return false;
       if (take_cancel()) {
         std::fputc('\n', stdout);
@@ -67,6 +80,9 @@ class StdioConsole : public Console {
   }
   void write(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), stdout); }
   void flush() override { std::fflush(stdout); }
+
+ private:
+  const bool input_is_terminal_ = isatty(STDIN_FILENO) != 0;
 };
 
 // The character reader of readline: a wait broken off by a signal ends the

@@ -81,20 +81,25 @@ bool TextUnits::read_line(int unit, std::string& line) {
   auto it = files_.find(unit);
   if (it == files_.end() || it->second.fault != 0) return false;
   std::FILE* file = it->second.file;
+  // The file is locked once for the line, not once for each character.
+  flockfile(file);
   std::size_t length = 0;
   int c;
   bool any = false;
-  while ((c = std::fgetc(file)) != EOF) {
+  int fault = 0;
+  while ((c = getc_unlocked(file)) != EOF) {
     any = true;
-    if (c == '\n') return true;
+    if (c == '\n') break;
     if (++length > kLongestLineChars) {
-      it->second.fault = kFaultLineTooLong;
-      return false;
+      fault = kFaultLineTooLong;
+      break;
     }
     keep_line_char(line, static_cast<char>(c));
   }
-  if (std::ferror(file)) {
-    it->second.fault = error_or_io(errno);
+  if (fault == 0 && c == EOF && std::ferror(file)) fault = error_or_io(errno);
+  funlockfile(file);
+  if (fault != 0) {
+    it->second.fault = fault;
     return false;
   }
   return any;

@@ -1,6 +1,7 @@
 #include "lexer/item_scanner.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -61,10 +62,32 @@ Token scan_comment(const InputLine& line, int start, int n, OpenKind kind) {
   return {TokenKind::kComment, 0, 0, n + 1, kind};
 }
 
-bool ends_word(const LexerConstants& k, char c) {
-  return is(k.blank, c) || is(k.comma, c) || c == '(' || c == ')' || is(k.dollar, c) ||
-         is(k.semicolon, c);
-}
+// The characters that end a word, gathered once for a token: a special
+// character switched off (no CharWord of any character) ends nothing.
+class WordEnds {
+ public:
+  explicit WordEnds(const LexerConstants& k)
+      : blank_(of(k.blank)),
+        comma_(of(k.comma)),
+        dollar_(of(k.dollar)),
+        semicolon_(of(k.semicolon)) {}
+
+  bool ends_word(char c) const {
+    const int u = static_cast<unsigned char>(c);
+    return u == blank_ || u == comma_ || c == '(' || c == ')' || u == dollar_ || u == semicolon_;
+  }
+
+ private:
+  static int of(Word special) {
+    const char c = char_of(special);
+    return char_word(c) == special ? static_cast<unsigned char>(c) : -1;
+  }
+
+  int blank_;
+  int comma_;
+  int dollar_;
+  int semicolon_;
+};
 
 // The next token of LINE (positions POS..N) when OPEN is what is open at POS.
 Token next_token(const LexerConstants& k, const InputLine& line, int pos, int n, OpenKind open) {
@@ -87,10 +110,11 @@ Token next_token(const LexerConstants& k, const InputLine& line, int pos, int n,
     if (after == '/') return scan_comment(line, pos + 2, n, OpenKind::kCommentSlash);
   }
   if (is(k.quote, c)) return scan_quoted(k, line, pos + 1, n);
+  const WordEnds ends(k);
   int end = pos;
   while (end <= n) {
     const char ch = line.chars[end - 1];
-    if (ends_word(k, ch)) break;
+    if (ends.ends_word(ch)) break;
     // "*=3" is one item, "A=B" three.
     if (ch == '=' && !(end == pos + 1 && c == '*')) break;
     ++end;
@@ -189,10 +213,61 @@ void classify_word(const LexerConstants& k, std::string_view s, ItemScanState& i
   }
 }
 
+// The digits of a decimal number as they are read: the significant digits
+// (leading zeros left out) as an integer, how many there are, and how many
+// of them stand after the decimal point.
+struct DecimalParts {
+  std::uint64_t digits = 0;
+  int significant = 0;
+  int after_point = 0;
+
+  void add_digit(int digit, bool past_point) {
+    if (past_point) ++after_point;
+    if (digit == 0 && significant == 0) return;
+    // Beyond 19 digits the integer would overflow; the count alone then
+    // sends the number to the slow path.
+    if (significant < 19) digits = digits * 10 + static_cast<std::uint64_t>(digit);
+    ++significant;
+  }
+};
+
+// The powers of ten a double holds exactly.
+constexpr std::array<double, 23> kExactPowersOfTen = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kMaxExactDigits = 15;
+
+// The magnitude of PARTS x 10^EXPONENT when it can be had exactly as strtod
+// would round it: at most 15 significant digits (an integer below 2^53) and
+// a scale of at most 10^22 (exact in a double), so that the one
+// multiplication or division rounds once, to the nearest double. False
+// otherwise.
+bool exact_decimal(const DecimalParts& parts, int exponent, double& value) {
+  if (parts.significant > kMaxExactDigits) return false;
+  const int scale = exponent - parts.after_point;
+  if (scale < -22 || scale > 22) return false;
+  const auto digits = static_cast<double>(parts.digits);
+  value = scale >= 0 ? digits * kExactPowersOfTen[static_cast<std::size_t>(scale)]
+                     : digits / kExactPowersOfTen[static_cast<std::size_t>(-scale)];
+  return true;
+}
+
 std::string_view chars_of(const InputLine& line, int first, int last) {
   if (last < first) return {};
   return std::string_view(line.chars.data() + first - 1,
                           static_cast<std::size_t>(last - first + 1));
+}
+
+// Whether LINE holds none of the characters that end a record (the
+// separators) or open a quoted text or a comment (the quote, "*"): its
+// record is then the whole line, found without cutting it into tokens.
+bool plain_line(const LexerConstants& k, const InputLine& line) {
+  const std::string_view chars(line.chars.data(), static_cast<std::size_t>(line.length));
+  for (const Word special : {k.dollar, k.semicolon, k.quote}) {
+    const char c = char_of(special);
+    if (char_word(c) == special && chars.find(c) != std::string_view::npos) return false;
+  }
+  return chars.find('*') == std::string_view::npos;
 }
 
 }  // namespace
@@ -200,7 +275,7 @@ std::string_view chars_of(const InputLine& line, int first, int last) {
 RecordEnd LXEND(const LexerState& lexer, const InputLine& line, OpenKind open) {
   const LexerConstants& k = lexer.constants;
   const int n = line.length;
-  int pos = 1;
+  int pos = open == OpenKind::kNone && plain_line(k, line) ? n + 1 : 1;
   while (pos <= n) {
     const Token token = next_token(k, line, pos, n, open);
     if (token.kind == TokenKind::kSeparator) {
@@ -285,48 +360,68 @@ bool LXGETI(const LexerConstants& constants, std::string_view item, Word& value)
 
 bool LXGETR(const LexerConstants& constants, std::string_view item, float& value) {
   if (item.size() < 2) return false;
-  std::string normal;  // the item in the host's notation, for the conversion
+  // One pass checks the notation and gathers the number's parts; the host's
+  // notation (NORMAL) is built only when the exact fast conversion does not
+  // apply.
   std::size_t pos = 0;
+  bool negative = false;
   if (is(constants.plus, item[0]) || is(constants.minus, item[0])) {
-    normal.push_back(is(constants.minus, item[0]) ? '-' : '+');
+    negative = is(constants.minus, item[0]);
     pos = 1;
   }
+  const std::size_t mantissa_first = pos;
+  DecimalParts parts;
   int mantissa_digits = 0;
   bool point = false;
   for (; pos < item.size(); ++pos) {
     const char c = item[pos];
     if (is_digit(c)) {
       ++mantissa_digits;
+      parts.add_digit(c - '0', point);
     } else if (is(constants.decimal_point, c) && !point) {
       point = true;
     } else {
       break;
     }
-    normal.push_back(c == '.' || is(constants.decimal_point, c) ? '.' : c);
   }
   if (mantissa_digits == 0) return false;
+  const std::size_t mantissa_end = pos;
   bool exponent = false;
+  bool exponent_negative = false;
+  int exponent_value = 0;
   if (pos < item.size()) {
     if (!is(constants.letter_e, item[pos])) return false;
     exponent = true;
-    normal.push_back('e');
     ++pos;
     if (pos < item.size() && (is(constants.plus, item[pos]) || is(constants.minus, item[pos]))) {
-      normal.push_back(is(constants.minus, item[pos]) ? '-' : '+');
+      exponent_negative = is(constants.minus, item[pos]);
       ++pos;
     }
-    int exponent_value = 0;
     int exponent_digits = 0;
     for (; pos < item.size(); ++pos) {
       if (!is_digit(item[pos])) return false;
       ++exponent_digits;
       exponent_value = std::min(exponent_value * 10 + (item[pos] - '0'), 1000);
-      normal.push_back(item[pos]);
     }
     if (exponent_digits == 0 || exponent_value > 38) return false;
   }
   if (!point && !exponent) return false;
-  const double parsed = std::strtod(normal.c_str(), nullptr);
+  double parsed = 0.0;
+  if (!exact_decimal(parts, exponent_negative ? -exponent_value : exponent_value, parsed)) {
+    std::string normal;  // the item in the host's notation, for the conversion
+    if (negative) normal.push_back('-');
+    for (std::size_t k = mantissa_first; k < mantissa_end; ++k) {
+      normal.push_back(is_digit(item[k]) ? item[k] : '.');
+    }
+    if (exponent) {
+      normal.push_back('e');
+      if (exponent_negative) normal.push_back('-');
+      normal.append(std::to_string(exponent_value));
+    }
+    parsed = std::strtod(normal.c_str(), nullptr);
+  } else if (negative) {
+    parsed = -parsed;
+  }
   if (!std::isfinite(parsed) || std::fabs(parsed) > std::numeric_limits<float>::max()) return false;
   value = static_cast<float>(parsed);
   return true;

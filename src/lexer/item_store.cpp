@@ -25,6 +25,12 @@ std::string collapse_doubled_quotes(const LexerState& lexer, std::string_view li
   return text;
 }
 
+bool holds_quote(const LexerState& lexer, std::string_view line_chars) {
+  const char quote = char_of(lexer.constants.quote);
+  return char_word(quote) == lexer.constants.quote &&
+         line_chars.find(quote) != std::string_view::npos;
+}
+
 std::string record_text(std::span<const Word> buffer, int first, int length) {
   std::string text;
   text.reserve(static_cast<std::size_t>(std::max(length, 0)));
@@ -40,10 +46,11 @@ int first_char_of_word(int word_index) {
 // last word and moves the next free character past it.
 void place_text(ItemTable& items, int start, std::string_view text) {
   const std::span<Word> buffer(items.text);
-  int pos = start;
-  for (const char c : text) set_char_at(buffer, pos++, c);
-  while ((pos - 1) % kCharsPerWord != 0) set_char_at(buffer, pos++, ' ');
-  items.next_free_char = pos;
+  put_text(buffer, start, text);
+  int pos = start + static_cast<int>(text.size());
+  const int padding = (kCharsPerWord - (pos - 1) % kCharsPerWord) % kCharsPerWord;
+  FILCH(buffer, pos, padding, kBlankWord);
+  items.next_free_char = pos + padding;
 }
 
 bool text_fits(int start, std::size_t length) {
@@ -64,16 +71,25 @@ Word LXSTOR(LexerState& lexer, TextSource source, int first, int length,
     items.item_count = index + 1;
     return 0;
   }
-  std::string text;
+  // A text from the line without quotes in it is stored as it stands.
+  std::string made;
+  std::string_view text;
   switch (source) {
     case TextSource::kLine:
-      text = collapse_doubled_quotes(lexer, line_chars);
+      if (holds_quote(lexer, line_chars)) {
+        made = collapse_doubled_quotes(lexer, line_chars);
+        text = made;
+      } else {
+        text = line_chars;
+      }
       break;
     case TextSource::kPreviousRecord:
-      text = record_text(items.previous_text, first, length);
+      made = record_text(items.previous_text, first, length);
+      text = made;
       break;
     case TextSource::kCurrentRecord:
-      text = record_text(items.text, first, length);
+      made = record_text(items.text, first, length);
+      text = made;
       break;
   }
   const int start = items.next_free_char;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 #include "ground/packed_text.h"
 
@@ -147,6 +148,9 @@ struct LexerState {
   InputLine input_line;
   PromptState prompts;
   GenerationState generation;
+  // Work space of the line reader: the raw line as read, kept between lines
+  // so that reading a line allocates nothing once it has grown.
+  std::string raw_line;
 };
 
 }  // namespace zel

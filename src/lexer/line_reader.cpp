@@ -49,7 +49,7 @@ bool read_text_line(std::span<const Word> text, int ntext, InputLine& line) {
 }
 
 bool read_unit_input_line(LexerState& lexer, Platform& platform, InputLine& line, LinePlace place) {
-  std::string raw;
+  std::string& raw = lexer.raw_line;
   while (true) {
     const int unit = lexer.items.input_unit;
     const std::string_view prompt =

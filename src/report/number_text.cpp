@@ -162,10 +162,11 @@ float ROUN(float x, int n, bool allow_small) {
   return static_cast<float>(rounded);
 }
 
-void RTOF(std::span<Word> text, int start, int width, int dec, float value) {
-  if (width <= 0) return;
-  if (!std::isfinite(value)) return fill_with_asterisks(text, start, width);
-  const float x = ROUN(value, width - 1, false);
+namespace {
+
+// RTOF of VALUE (finite, WIDTH >= 1) once rounded to X = ROUN(VALUE,
+// WIDTH - 1, false).
+void write_rounded(std::span<Word> text, int start, int width, int dec, float value, float x) {
   const int before_point = width - dec - 1;
   if (fixed_form_fits(x, width, dec, before_point) &&
       write_fixed(text, start, width, dec, before_point, x)) {
@@ -173,6 +174,14 @@ void RTOF(std::span<Word> text, int start, int width, int dec, float value) {
   }
   if (x == 0) return fill_with_asterisks(text, start, width);
   write_exponent(text, start, width, value, x);
+}
+
+}  // namespace
+
+void RTOF(std::span<Word> text, int start, int width, int dec, float value) {
+  if (width <= 0) return;
+  if (!std::isfinite(value)) return fill_with_asterisks(text, start, width);
+  write_rounded(text, start, width, dec, value, ROUN(value, width - 1, false));
 }
 
 void RTOC(std::span<Word> text, int start, int width, float value) {
@@ -189,7 +198,7 @@ void RTOC(std::span<Word> text, int start, int width, float value) {
       dec = -e > width - 2 ? 0 : available;
     }
   }
-  RTOF(text, start, width, dec, value);
+  write_rounded(text, start, width, dec, value, x);
 }
 
 }  // namespace zel

@@ -117,7 +117,7 @@ RowOutcome load_row(Context& ctx, const RowLayout& layout, std::span<Word> row,
 
   // The row goes out of a copy: the row routines may move blocks of the
   // BlockBuffer while they bring a record into a slot.
-  std::array<Word, kMaxRowWords> stored{};
+  std::array<Word, kMaxRowWords> stored;  // only its first ROW_LENGTH words are used
   std::copy_n(row.begin(), row_length, stored.begin());
   // ADDDAT leaves the RowId unchanged when it stores nothing (a full file, an
   // I/O failure): the relation entry then stays as it was, so its row count

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -34,27 +36,55 @@ void disconnect(DirectUnit& unit) {
   unit.created = false;
 }
 
+// The words as little-endian bytes and back. On a little-endian host that is
+// the words' own memory; elsewhere each word is taken apart byte by byte.
 void encode_words(std::span<const Word> words, std::span<unsigned char> bytes) {
-  for (std::size_t index = 0; index < words.size(); ++index) {
-    const auto value = static_cast<std::uint32_t>(words[index]);
-    for (int byte = 0; byte < kBytesPerWord; ++byte) {
-      bytes[index * kBytesPerWord + static_cast<std::size_t>(byte)] =
-          static_cast<unsigned char>(value >> (8 * byte));
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(bytes.data(), words.data(), words.size() * kBytesPerWord);
+  } else {
+    for (std::size_t index = 0; index < words.size(); ++index) {
+      const auto value = static_cast<std::uint32_t>(words[index]);
+      for (int byte = 0; byte < kBytesPerWord; ++byte) {
+        bytes[index * kBytesPerWord + static_cast<std::size_t>(byte)] =
+            static_cast<unsigned char>(value >> (8 * byte));
+      }
     }
   }
 }
 
 void decode_words(std::span<const unsigned char> bytes, std::span<Word> words) {
-  for (std::size_t index = 0; index < words.size(); ++index) {
-    std::uint32_t value = 0;
-    for (int byte = 0; byte < kBytesPerWord; ++byte) {
-      value |=
-          static_cast<std::uint32_t>(bytes[index * kBytesPerWord + static_cast<std::size_t>(byte)])
-          << (8 * byte);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(words.data(), bytes.data(), words.size() * kBytesPerWord);
+  } else {
+    for (std::size_t index = 0; index < words.size(); ++index) {
+      std::uint32_t value = 0;
+      for (int byte = 0; byte < kBytesPerWord; ++byte) {
+        value |= static_cast<std::uint32_t>(
+                     bytes[index * kBytesPerWord + static_cast<std::size_t>(byte)])
+                 << (8 * byte);
+      }
+      words[index] = static_cast<Word>(value);
     }
-    words[index] = static_cast<Word>(value);
   }
 }
+
+// The bytes of one transfer: on the stack for records up to the size of a
+// database record, on the heap beyond.
+class TransferBytes {
+ public:
+  explicit TransferBytes(std::size_t size) : size_(size) {
+    if (size > local_.size()) heap_.resize(size);
+  }
+  std::span<unsigned char> bytes() {
+    return {size_ <= local_.size() ? local_.data() : heap_.data(), size_};
+  }
+
+ private:
+  static constexpr std::size_t kLocalBytes = 1024 * kBytesPerWord;
+  std::array<unsigned char, kLocalBytes> local_;
+  std::vector<unsigned char> heap_;
+  std::size_t size_;
+};
 
 // The connected unit a transfer of N words of record REC may use, or the IOS
 // that refuses it.
@@ -211,20 +241,21 @@ void RIOIN(StorageState& storage, int unit_number, Word rec, std::span<Word> buf
     ios = ios_from_errno(EIO);
     return;
   }
-  // A record that starts at the end of the file is beyond it even when N = 0.
-  off_t size = 0;
-  if (const Word status = file_size(unit.fd, size); status != 0) {
-    ios = status;
-    return;
-  }
   const off_t offset = record_offset(unit, rec);
-  if (offset >= size) {
-    ios = kIosEndOfFile;
+  if (n == 0) {
+    // A record that starts at the end of the file is beyond it even when
+    // nothing is read; for N > 0 the read itself meets the end.
+    off_t size = 0;
+    if (const Word status = file_size(unit.fd, size); status != 0) {
+      ios = status;
+      return;
+    }
+    ios = offset >= size ? kIosEndOfFile : 0;
     return;
   }
-  std::vector<unsigned char> bytes(static_cast<std::size_t>(n) * kBytesPerWord);
-  ios = read_all(unit.fd, bytes, offset);
-  if (ios == 0) decode_words(bytes, buf.first(static_cast<std::size_t>(n)));
+  TransferBytes transfer(static_cast<std::size_t>(n) * kBytesPerWord);
+  ios = read_all(unit.fd, transfer.bytes(), offset);
+  if (ios == 0) decode_words(transfer.bytes(), buf.first(static_cast<std::size_t>(n)));
 }
 
 void RIOOUT(StorageState& storage, int unit_number, Word rec, std::span<const Word> buf, int n,
@@ -243,7 +274,9 @@ void RIOOUT(StorageState& storage, int unit_number, Word rec, std::span<const Wo
     return;
   }
   DirectUnit& unit = *target.unit;
-  if (unit.faults.failing_writes > 0) {
+  if (unit.faults.failing_writes > 0 && unit.faults.writes_before_failing > 0) {
+    --unit.faults.writes_before_failing;
+  } else if (unit.faults.failing_writes > 0) {
     --unit.faults.failing_writes;
     ios = ios_from_errno(EIO);
     return;
@@ -262,8 +295,11 @@ void RIOOUT(StorageState& storage, int unit_number, Word rec, std::span<const Wo
       return;
     }
   }
-  std::vector<unsigned char> bytes(record_bytes, 0);
-  encode_words(buf.first(static_cast<std::size_t>(n)), bytes);
+  TransferBytes transfer(record_bytes);
+  const std::span<unsigned char> bytes = transfer.bytes();
+  const std::size_t data_bytes = static_cast<std::size_t>(n) * kBytesPerWord;
+  encode_words(buf.first(static_cast<std::size_t>(n)), bytes.first(data_bytes));
+  std::memset(bytes.data() + data_bytes, 0, record_bytes - data_bytes);
   // The journal saves the record's old words first (journal.h).
   ios = journal_before_write(storage, unit_number, unit, rec, bytes, offset);
   if (ios != 0) return;

@@ -48,6 +48,8 @@ struct InjectedFaults {
   int failing_opens = 0;   // the next N opens fail with EACCES
   int failing_reads = 0;   // the next N reads fail with EIO
   int failing_writes = 0;  // the next N writes fail with EIO
+  // ... once this many writes more have succeeded (a fault at a later step)
+  int writes_before_failing = 0;
   // When set, a write that would make the file longer than this fails with
   // ENOSPC (a full disk); writes inside the current size still succeed.
   std::optional<std::int64_t> capacity_bytes;

@@ -164,6 +164,54 @@ StorageResult link_tail(StorageState& storage, int slot, RowPlace tail, Word new
   return StorageResult::success();
 }
 
+// A row that starts a new record while SLOT holds the fill record with the
+// relation's tail in it: the common step of a LOAD at a record boundary. The
+// new record is created from the slot's words as they stand (a full disk
+// shows here, before anything changes), the tail is linked and its record
+// written once, finished, and the slot then goes on as the new record, its
+// words the same as if the new record had been created, written back, read
+// and linked the long way. False when the short way does not apply.
+bool starts_record_behind_held_tail(const StorageState& storage, int slot, RowPlace tail,
+                                    RowPlace place) {
+  const DataFileState& data = storage.data_file;
+  return place.word == 1 && tail.record != 0 && tail.record == data.fill_record &&
+         place.record == tail.record + 1 && data.slot_record[slot - 1] == tail.record &&
+         slot_has_record_block(storage, slot);
+}
+
+StorageResult add_row_in_new_record(StorageState& storage, int slot, Word& id,
+                                    std::span<const Word> data, Word length, RowPlace tail,
+                                    RowPlace place) {
+  DataFileState& files = storage.data_file;
+  const std::span<const Word> words = block_words(storage, slot);
+  Word ios = 0;
+  RIOOUT(storage, files.unit, place.record, words, kWordsPerRecord, ios);
+  if (ios != 0) return StorageResult::from_io(kDataIoBase, ios);
+  const Word new_id = join_row_id(place);
+  Word& link = pool_word(storage, pool_index(storage, slot, tail.word));
+  const Word unlinked = link;
+  link = link < 0 ? -new_id : new_id;
+  RIOOUT(storage, files.unit, tail.record, words, kWordsPerRecord, ios);
+  link = unlinked;
+  if (ios != 0) {
+    // The new record exists; the row in it is unreachable, as when any
+    // other step of linking fails. The slot keeps the unlinked tail.
+    files.fill_record = place.record;
+    files.next_free_word = place.word + length + 2;
+    return StorageResult::from_io(kDataIoBase, ios);
+  }
+  files.slot_record[slot - 1] = place.record;
+  mark_changed(storage, slot);
+  const Word row = pool_index(storage, slot, place.word);
+  pool_word(storage, row) = 0;
+  pool_word(storage, row + 1) = length;
+  std::copy_n(data.begin(), length, &pool_word(storage, row + 2));
+  files.fill_record = place.record;
+  files.next_free_word = place.word + length + 2;
+  id = new_id;
+  return StorageResult::success();
+}
+
 // The steps of ADDDAT.
 StorageResult add_row(StorageState& storage, int slot, Word& id, std::span<const Word> data,
                       Word length) {
@@ -176,6 +224,9 @@ StorageResult add_row(StorageState& storage, int slot, Word& id, std::span<const
   if (place.record > kMaxDataRecord) return StorageResult::fault(kRecordLimitStatus);
   // The row is stored before the old tail is linked to it, so that a failure
   // on the way never leaves a link to a row that is not there.
+  if (starts_record_behind_held_tail(storage, usable_slot(slot), tail, place)) {
+    return add_row_in_new_record(storage, usable_slot(slot), id, data, length, tail, place);
+  }
   const Fetch how = place.word == 1 ? Fetch::kCreate : Fetch::kRead;
   const HeldRecord held = bring_record(storage, slot, place.record, how);
   if (held.slot == 0) return held.result;

@@ -58,6 +58,11 @@ inline constexpr Word kRecordLimitStatus = 1005;
 // (a row stored whose tail could not be linked is unreachable, nothing more):
 // StorageStatus holds the code of the step that failed, the row's record
 // (1001, 2200 + s) or the tail's, or 1002/1005 before anything is touched.
+// When the row starts a new record while SLOT holds the fill record with
+// the tail in it (a LOAD crossing a record boundary), the new record is
+// created, the tail's record written once with its link, and the slot goes
+// on as the new record: nothing is read back, and the file's words are
+// those of the longer way round.
 void ADDDAT(StorageState& storage, int slot, Word& id, std::span<const Word> data, Word length);
 // GETDAT: reads the first live row at or after ID along the chain. Out: ID =
 // the link of the row read (0 when it was the last), KQ = the BlockBuffer

@@ -441,14 +441,43 @@ TEST(RowStorage, IoFailuresAreStatusesAndLoseNothingInMemory) {
             (std::vector<WalkedRow>{{first, row_of(1, 1000)}, {second, row_of(2, 1000)}}));
 }
 
+TEST(RowStorage, AppendingAcrossRecordsReadsNothingBackAndWritesEachRecordTwice) {
+  ScratchFolder folder;
+  auto ctx = context_with_new_data_file(folder.path());
+  DirectUnit* unit = ctx->storage.direct_units.find(kDataUnit);
+  ASSERT_NE(unit, nullptr);
+  // Any read would fail: a load that crosses record boundaries needs none.
+  unit->faults.failing_reads = 1000;
+  Word last = 0;
+  std::vector<WalkedRow> added;
+  for (Word k = 0; k < 40; ++k) {
+    const std::vector<Word> row = row_of(1000 * k, 300 + k);
+    added.push_back({add_row(*ctx, last, row), row});
+    ASSERT_EQ(ctx->storage.status, 0) << "row " << k;
+  }
+  EXPECT_GE(ctx->storage.data_file.fill_record, 12);
+  // Record 1 was written when the file was made. Each later record is
+  // written when it is created, and its predecessor once more, finished,
+  // with its tail's link; the last record stays in its slot.
+  const Word records = ctx->storage.data_file.fill_record;
+  EXPECT_EQ(ctx->storage.unit_write_count.count[kDataUnit - kFirstDirectUnit],
+            1 + 2 * (records - 1));
+  unit->faults.failing_reads = 0;
+  EXPECT_EQ(walk(*ctx, added.front().id), added);
+  ctx = reopen(std::move(ctx), folder.path());
+  EXPECT_EQ(walk(*ctx, added.front().id), added);
+}
+
 TEST(RowStorage, AFailureLinkingTheTailIsThatStepsCodeAndLeavesTheNewRowUnreachable) {
   ScratchFolder folder;
   auto ctx = context_with_new_data_file(folder.path());
   Word last = 0;
   const Word first = add_row(*ctx, last, row_of(1, 1000));
-  // The next row starts record 2, which is created without a read; the read
-  // of record 1 for the tail's link is the step that fails.
-  ctx->storage.direct_units.find(kDataUnit)->faults.failing_reads = 1;
+  // The next row starts record 2, which is created (one write); the write of
+  // record 1 with the tail's link is the step that fails.
+  DirectUnit* unit = ctx->storage.direct_units.find(kDataUnit);
+  unit->faults.writes_before_failing = 1;
+  unit->faults.failing_writes = 1;
   ctx->storage.status = kStatusCatalogIo + 5;
   Word id = last;
   ADDDAT(ctx->storage, 1, id, row_of(2, 1000), 1000);
