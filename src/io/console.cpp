@@ -1,5 +1,6 @@
 #include "io/console.h"
 
+#include <poll.h>
 #include <readline/history.h>
 #include <readline/readline.h>
 #include <unistd.h>
@@ -17,6 +18,16 @@ namespace {
 
 enum class StreamLine { kLine, kEnd, kInterrupted };
 
+// Whether the next character of STREAM would make the program wait: its
+// buffer is empty and its descriptor has nothing ready (nor its end).
+bool read_would_wait(std::FILE* stream) {
+#ifdef __GLIBC__
+  if (stream->_IO_read_ptr < stream->_IO_read_end) return false;
+#endif
+  pollfd ready{fileno(stream), POLLIN, 0};
+  return ::poll(&ready, 1, 0) == 0;
+}
+
 // Reads a line of any length from a stream in bounded memory (as the text
 // units do). kEnd at end of file with nothing read, or when the line goes on
 // beyond kLongestLineChars; kInterrupted when a signal broke off the wait
@@ -29,7 +40,10 @@ StreamLine read_stream_line(std::FILE* stream, std::string& line) {
   std::size_t length = 0;
   int c;
   bool any = false;
-  while ((c = getc_unlocked(stream)) != EOF) {
+  for (;;) {
+    // Whoever must answer sees what was written before the program waits.
+    if (read_would_wait(stream)) std::fflush(stdout);
+    if ((c = getc_unlocked(stream)) == EOF) break;
     any = true;
     if (c == '\n') {
       funlockfile(stream);
@@ -50,10 +64,13 @@ StreamLine read_stream_line(std::FILE* stream, std::string& line) {
   return any ? StreamLine::kLine : StreamLine::kEnd;
 }
 
-// Standard input and output that are not both a terminal. The prompt is
-// flushed before a read only when a person may be waiting at a terminal on
-// standard input; from a pipe or a file the output stays buffered (it is
-// flushed when the program ends), rather than one write per record read.
+// Standard input and output that are not both a terminal. What was written
+// is flushed whenever the program is about to wait for input: before every
+// read at a terminal, and from a pipe when the reader finds nothing waiting
+// in it, so a program that drives the session through pipes sees each
+// prompt before it must answer. A script read from a file or a full pipe
+// leaves the output buffered (it is flushed when the program ends) rather
+// than one write per record read.
 class StdioConsole : public Console {
  public:
   bool read_line(std::string_view prompt, std::string& line) override {
