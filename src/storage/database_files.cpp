@@ -32,6 +32,8 @@ constexpr int kHeaderWord13 = 13;
 constexpr int kHeaderWord14 = 14;
 
 const Name8 kMagicWord = make_name8("ZELDATA ");
+// Words 1-2 of a rollback journal (journal.h).
+const Name8 kJournalMagicWord = make_name8("ZELJRNL ");
 constexpr std::size_t kBytesPerWordInFile = 4;
 
 // Word INDEX (0-based) of little-endian words held in BYTES.
@@ -612,8 +614,12 @@ bool is_database_file(const StorageState& storage, const Platform& platform, con
     const DirectUnit* unit = storage.direct_units.find(unit_number);
     if (unit->connected() && unit->file_name == file_name) return true;
   }
+  // The journal of the open database, even before it exists.
+  if (!storage.journal.journal_name.empty() && storage.journal.journal_name == file_name)
+    return true;
   // Only a regular file is read (opening a pipe to read could wait forever);
-  // words 1-4 of its record 1 are the name and the magic word.
+  // words 1-4 of its record 1 are the name and the magic word of a database
+  // file, or words 1-2 the magic word of a journal.
   std::error_code error;
   const std::filesystem::path path = platform.path_of(file_name);
   if (!std::filesystem::is_regular_file(path, error)) return false;
@@ -621,7 +627,8 @@ bool is_database_file(const StorageState& storage, const Platform& platform, con
   std::ifstream file(path, std::ios::binary);
   if (!file.read(start.data(), static_cast<std::streamsize>(start.size()))) return false;
   const Name8 magic{{word_from_bytes(start, 2), word_from_bytes(start, 3)}};
-  return magic == kMagicWord;
+  const Name8 journal_magic{{word_from_bytes(start, 0), word_from_bytes(start, 1)}};
+  return magic == kMagicWord || journal_magic == kJournalMagicWord;
 }
 
 void ZLDBGT(StorageState& storage, const Platform& platform, const Name8& dbname, Word& istat) {

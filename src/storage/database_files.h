@@ -224,8 +224,9 @@ void F3CLO(StorageState& storage);
 // Whether the file NAME (trailing blanks removed) of the working folder is a
 // file the system must not overwrite as text: a file connected to one of
 // the direct-access units (the open database's files, the sort and scratch
-// files), or an existing file whose record 1 carries the magic word
-// "ZELDATA " in words 3-4 (any database's file).
+// files), the open database's rollback journal, or an existing file whose
+// record 1 carries the magic word "ZELDATA " in words 3-4 (any database's
+// file) or "ZELJRNL " in words 1-2 (any journal).
 bool is_database_file(const StorageState& storage, const Platform& platform, const Name8& name);
 
 // ZLDBGT: access query; ISTAT = 0 when DBNAME is free (or held by this
