@@ -14,6 +14,7 @@
 #include "lexer/lexer_records.h"
 #include "report/report_records.h"
 #include "services/session_records.h"
+#include "sort/sort_records.h"
 #include "storage/storage_state.h"
 
 namespace zel {
@@ -28,6 +29,7 @@ struct Context {
   SessionState session;
   AccessState access;
   ReportState report;
+  SortState sort;
 };
 
 }  // namespace zel

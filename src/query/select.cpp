@@ -23,6 +23,7 @@
 #include "services/messages.h"
 #include "services/record_reader.h"
 #include "services/unbuilt_commands.h"
+#include "sort/sort_driver.h"
 #include "storage/attribute_table.h"
 #include "storage/relation_table.h"
 
@@ -40,7 +41,6 @@ constexpr Word kDefaultVectorParagraph = 4;
 constexpr Word kDefaultTextParagraph = 40;
 constexpr Word kFallbackColumnWidth = 40;
 constexpr Word kRoomForAnotherColumn = 10;
-constexpr int kMaxSortKeys = 10;
 constexpr int kMaxTextSortWords = 5;
 
 // An empty line is its carriage-control blank alone.
@@ -512,9 +512,6 @@ SortOutcome collect_sort_keys(Context& ctx, QueryCommand command, int first, int
   }
   return keys.count > 0 ? SortOutcome::kSorted : SortOutcome::kNoSort;
 }
-
-// The sort driver's mode: 1 sorts whole rows for SELECT ... SORTED BY.
-constexpr Word kSortRowsMode = 1;
 
 // SORT of the sort driver; false when the command ends.
 bool sort_rows(Context& ctx, const SortKeys& /*keys*/) {

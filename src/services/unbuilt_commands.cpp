@@ -24,7 +24,6 @@ void ISREL(Context&) {}
 void PJECT(Context&) {}
 void SUBREL(Context&) {}
 void JOIREL(Context&) {}
-void BUILD(Context&) {}
 void RELOAD(Context&) {}
 void UNLOAD(Context&) {}
 void ZLHELP(Context&) {}
@@ -35,11 +34,6 @@ void TALLY(Context& ctx) {
 
 void CMPUTE(Context& ctx) {
   report_not_available(ctx, "COMPUTE");
-}
-
-void SORT(Context& ctx, Word, Word& status) {
-  report_not_available(ctx, "SORTING");
-  status = 1;
 }
 
 void INTCON(Context&, Word& code) {

@@ -4,6 +4,7 @@
 #include "io/units.h"
 #include "lexer/item_access.h"
 #include "lexer/set_options.h"
+#include "maint/build_key.h"
 #include "query/select.h"
 #include "services/messages.h"
 #include "services/record_reader.h"

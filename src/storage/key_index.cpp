@@ -219,4 +219,25 @@ StorageResult write_changed_key_nodes(StorageState& storage) {
   return outcome;
 }
 
+// The tree routines are being built; until then a tree stays empty and
+// every lookup finds nothing.
+void BTADD(StorageState&, Word, Word, Word) {}
+void BTLKI(StorageState&, Word, Word& row_id, Word& next) {
+  row_id = 0;
+  next = 0;
+}
+void BTLKR(StorageState&, Word, Word& row_id, Word& next) {
+  row_id = 0;
+  next = 0;
+}
+void BTLKT(StorageState&, std::span<const Word>, Word& row_id, Word& next) {
+  row_id = 0;
+  next = 0;
+}
+void MOTSCN(StorageState&, Word& next, Word& row_id) {
+  next = 0;
+  row_id = 0;
+}
+void BTREP(StorageState&, Word, Word, Word, Word) {}
+
 }  // namespace zel

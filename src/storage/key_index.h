@@ -95,6 +95,27 @@ void REUSE(StorageState& storage);
 // Sets no status.
 void BTMOVE(StorageState& storage, Word to, Word from, Word n);
 
+// The tree routines below work on the tree rooted at KeyCursor
+// (StorageState::key_cursor). TYPE is the DataType word of the key's
+// attribute: "INT " and "TEXT" order keys as signed integers, every other
+// type as reals. After BTADD the caller stores KeyCursor back into the
+// attribute when it changed (a root split moves the root).
+//
+// BTADD: adds ROWID under KEY.
+void BTADD(StorageState& storage, Word key, Word row_id, Word type);
+// BTLKI / BTLKR: integer- / real-ordered lookup of KEY: ROWID = first RowId
+// stored under it (0 = none), NEXT = pointer to the following cell (0 =
+// none).
+void BTLKI(StorageState& storage, Word key, Word& row_id, Word& next);
+void BTLKR(StorageState& storage, Word key, Word& row_id, Word& next);
+// BTLKT: BTLKI of the first word of TEXT.
+void BTLKT(StorageState& storage, std::span<const Word> text, Word& row_id, Word& next);
+// MOTSCN: reads the cell NEXT: ROWID = its RowId, NEXT = its link; cells
+// holding 0 are passed over; ROWID = 0 when the list is exhausted.
+void MOTSCN(StorageState& storage, Word& next, Word& row_id);
+// BTREP: under KEY, replaces the occurrence OLD by NEW (NEW = 0 removes it).
+void BTREP(StorageState& storage, Word key, Word new_row, Word old_row, Word type);
+
 // Entry E (1..42) of the node cached at KQ: its three words, or an empty
 // span when it lies outside the cache.
 std::span<Word> key_entry(StorageState& storage, Word kq, int entry);
