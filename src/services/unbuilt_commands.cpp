@@ -36,8 +36,4 @@ void CMPUTE(Context& ctx) {
   report_not_available(ctx, "COMPUTE");
 }
 
-void INTCON(Context&, Word& code) {
-  code = make_word("COM");
-}
-
 }  // namespace zel

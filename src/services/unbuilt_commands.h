@@ -28,8 +28,5 @@ void TALLY(Context& ctx);
 void CMPUTE(Context& ctx);
 // HELP: works on the current (HELP) record; returns to the record reader.
 void ZLHELP(Context& ctx);
-// INTCON(CODE): the menu dialogue; answers a 4-character code (until menu
-// mode is built: COM, go to command mode).
-void INTCON(Context& ctx, Word& code);
 
 }  // namespace zel

@@ -9,6 +9,7 @@
 #include "io/units.h"
 #include "lexer/record_scanner.h"
 #include "lexer/set_options.h"
+#include "menu/menu_dialogue.h"
 #include "schema/define.h"
 #include "schema/load.h"
 #include "services/messages.h"
@@ -71,7 +72,11 @@ void end_of_run(Context& ctx) {
 
 // The schema that the menu dialogue wrote to the file SCHEMA is compiled.
 void compile_menu_schema(Context& ctx) {
-  SETIN(ctx, ctx.session.constant_names[ConstantName::SchemaFile]);
+  const Name8& schema = ctx.session.constant_names[ConstantName::SchemaFile];
+  SETIN(ctx, schema);
+  // A file that could not be opened was told; the terminal's next line is
+  // not the schema.
+  if (ctx.platform.text_units.name(kInputFileUnit) != name8_trimmed(schema)) return;
   LXLREC(ctx.lexer, ctx.platform);
   CSC(ctx);
   SETIN(ctx, kTerminalInputName);
@@ -92,8 +97,11 @@ void run_menu_mode(Context& ctx, Word& code) {
     ctx.storage.db.activity = kActivityZel;
   } else if (code == kCodeLoad) {
     DBLOAD(ctx);
+    ctx.storage.db.activity = kActivityMenu;
   } else if (code == kCodeCreate || code == kCodeUpdate) {
     compile_menu_schema(ctx);
+    // DEFINE hands back to command mode; the menu goes on instead.
+    ctx.storage.db.activity = kActivityMenu;
   }
 }
 
