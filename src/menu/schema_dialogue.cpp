@@ -279,6 +279,14 @@ class SchemaDialogue {
   AttributeOutcome add_attribute(DraftRelation& relation) {
     const std::optional<DraftAttribute> attribute = attribute_of_record();
     if (!attribute) return AttributeOutcome::kNextRecord;
+    // A relation names each of its attributes once.
+    if (std::find(relation.attributes.begin(), relation.attributes.end(), attribute->name) !=
+        relation.attributes.end()) {
+      write_message(ctx_, " -ERROR- ATTRIBUTE " + name8_text(attribute->name) +
+                              " IS ALREADY IN THIS RELATION");
+      write_reenter(ctx_);
+      return AttributeOutcome::kNextRecord;
+    }
     if (relation.attributes.size() >= kMaxAttributesPerRelation) {
       write_limit(ctx_, "50 ATTRIBUTES");
       return AttributeOutcome::kRelationEnds;
