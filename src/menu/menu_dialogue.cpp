@@ -29,7 +29,6 @@ constexpr Word kCodeUpdate = make_word("UPD");
 constexpr int kLongestDatabaseName = 6;
 constexpr int kLongestPassword = 8;
 constexpr int kNamesPerAttributeLine = 7;
-constexpr int kLoadRecordChars = 16;
 
 const char* const kYesOrNoMessage = " -ERROR- EITHER \"Y\" OR \"N\" MUST BE ENTERED";
 
@@ -86,12 +85,27 @@ void write_attribute_names(Context& ctx, const Name8& relation) {
   }
 }
 
-// Makes the record LOAD relation current, as if it had been typed.
+// Makes the record LOAD relation current, as if it had been typed. The name
+// is quoted (when the lexer has a quote character), so that a relation
+// whose name holds a blank or a separator is still one item.
 void make_load_record_current(Context& ctx, const Name8& relation) {
-  std::array<Word, 4> text{};
-  put_text(text, 1, "LOAD " + name8_text(relation) + "   ");
+  const Word quote_word = ctx.lexer.constants.quote;
+  const char quote = char_of(quote_word);
+  std::string name = name8_trimmed(relation);
+  std::string record = "LOAD " + name;
+  if (char_word(quote) == quote_word) {
+    std::string quoted(1, quote);
+    for (const char c : name) {
+      quoted += c;
+      if (c == quote) quoted += quote;
+    }
+    record = "LOAD " + quoted + quote;
+  }
+  std::vector<Word> text(static_cast<std::size_t>(words_for_chars(static_cast<int>(record.size()))),
+                         kBlankWord);
+  put_text(text, 1, record);
   Word fault = 0;
-  LXLREC(ctx.lexer, ctx.platform, text, kLoadRecordChars, 1, fault);
+  LXLREC(ctx.lexer, ctx.platform, text, static_cast<int>(record.size()), 1, fault);
 }
 
 // The load dialogue; see INTLOD.

@@ -165,5 +165,16 @@ TEST_F(MenuSession, SchemaIsNeverWrittenOverADatabaseFile) {
   EXPECT_FALSE(folder.exists("NEW1"));
 }
 
+TEST_F(MenuSession, ARelationWhoseNameHoldsABlankIsLoadedAsOneName) {
+  const std::string built = run_session_from_string(
+      "DEFINE SHOP\nOWNER BOSS\nATTRIBUTES\nID INTEGER\nRELATIONS\n\"A B\" WITH ID\nEND\nEXIT\n",
+      folder.path(), kSessionTime);
+  ASSERT_EQ(built.find("-ERROR-"), std::string::npos) << built;
+  const std::string output = run(
+      {"MENU", "2", "SHOP", "2", "1", "41", "END", "N", "Y", "SELECT ALL FROM \"A B\"", "EXIT"});
+  EXPECT_EQ(output.find("-ERROR-"), std::string::npos) << output;
+  EXPECT_TRUE(has(output, "\n       41")) << output;
+}
+
 }  // namespace
 }  // namespace zel
