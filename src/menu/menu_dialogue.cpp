@@ -316,10 +316,7 @@ class MenuDialogue {
                     "     4) ENTER COMMAND MODE", "     5) EXIT"});
       const bool answered = answers_.next();
       const Word number = answered ? answer_integer(ctx_) : 0;
-      if (!answered || answer_is_exit(ctx_) || number == 5) {
-        ZLCLOS(ctx_.storage, ctx_.platform);
-        return kCodeExit;
-      }
+      if (!answered || answer_is_exit(ctx_) || number == 5) return kCodeExit;
       if (answer_is_quit(ctx_)) return kCodeQuit;
       if (number == 4) {
         write_message(ctx_, " ZEL COMMAND MODE");
@@ -423,6 +420,9 @@ void INTLOD(Context& ctx, AnswerReader& answers, Word& code) {
 void INTCON(Context& ctx, Word& code) {
   MenuDialogue dialogue(ctx);
   code = dialogue.run(code);
+  // However the run ends (the menu, the load dialogue), the database is
+  // written back first.
+  if (code == kCodeExit) ZLCLOS(ctx.storage, ctx.platform);
 }
 
 }  // namespace zel
