@@ -109,9 +109,9 @@ std::string DatabaseReader::read_rows(const RelationSchema& relation, const RowS
   RelationSchema current;
   // Sets the row search on the relation's first row.
   if (read_relation_schema(storage, relation.name, current) != CatalogRead::kFound) {
-    return storage.status > kStorageFaultThreshold ? storage_fault()
-                                                   : "the relation " + name8_trimmed(relation.name) +
-                                                         " is gone";
+    return storage.status > kStorageFaultThreshold
+               ? storage_fault()
+               : "the relation " + name8_trimmed(relation.name) + " is gone";
   }
   clear_conditions(ctx_->access.conditions);
   std::vector<ExportValue> values(relation.attributes.size());

@@ -185,9 +185,9 @@ std::string write_tables(DatabaseReader& reader, SqliteFile& file,
     for (std::size_t k = 0; k < relation.attributes.size(); ++k) {
       if (relation.attributes[k].key == 0) continue;
       const std::string index = schema_names.take(table + "_" + columns[k]);
-      if (std::string fault = file.run("CREATE INDEX " + quoted_identifier(index) + " ON " +
-                                       quoted_identifier(table) + " (" +
-                                       quoted_identifier(columns[k]) + ")");
+      if (std::string fault =
+              file.run("CREATE INDEX " + quoted_identifier(index) + " ON " +
+                       quoted_identifier(table) + " (" + quoted_identifier(columns[k]) + ")");
           !fault.empty()) {
         return fault;
       }
@@ -258,7 +258,8 @@ std::string export_to_csv(DatabaseReader& reader, const fs::path& folder, Export
   std::error_code error;
   if (!fs::exists(folder, error)) {
     // Only the folder's owner may read it: the rows may be protected ones.
-    if (::mkdir(folder.c_str(), 0700) != 0) return errno_text("cannot make " + folder.string(), errno);
+    if (::mkdir(folder.c_str(), 0700) != 0)
+      return errno_text("cannot make " + folder.string(), errno);
   } else if (!fs::is_directory(folder, error)) {
     return folder.string() + " is not a folder";
   }

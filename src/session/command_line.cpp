@@ -1,11 +1,11 @@
 #include "session/command_line.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-
-#include <sys/stat.h>
 
 #include "io/console.h"
 #include "session/main_routine.h"

@@ -27,9 +27,9 @@ struct Context;
 int ZLMAIN(Context& ctx);
 
 // The exit statuses of a batch run (zel -b).
-inline constexpr int kBatchClean = 0;            // no fault message written
-inline constexpr int kBatchFaultsReported = 1;   // at least one "-ERROR-" line
-inline constexpr int kBatchStorageFailure = 2;   // a storage fault (StorageStatus above 1000)
+inline constexpr int kBatchClean = 0;           // no fault message written
+inline constexpr int kBatchFaultsReported = 1;  // at least one "-ERROR-" line
+inline constexpr int kBatchStorageFailure = 2;  // a storage fault (StorageStatus above 1000)
 inline constexpr int kStorageFaultStatus = 1000;
 // The exit status of a batch run that ZLMAIN ended with status ENDED_WITH
 // (non-zero after a storage fault stopped it).

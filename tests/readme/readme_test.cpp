@@ -59,7 +59,8 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 // The examples of the README; an unmarked block is a test failure.
 std::vector<Example> read_examples() {
-  static const std::regex kMarker(R"(^<!-- example: (session|shell|not run|file ([A-Za-z0-9.]+)) -->$)");
+  static const std::regex kMarker(
+      R"(^<!-- example: (session|shell|not run|file ([A-Za-z0-9.]+)) -->$)");
   std::ifstream in(kReadme);
   std::vector<Example> examples;
   std::string line;

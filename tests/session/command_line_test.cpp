@@ -111,11 +111,7 @@ TEST(BatchRun, StatusesAndBehaviours) {
        0,
        {"  APPLE"},
        {"END ZEL EXECUTION", "END-OF-FILE"}},
-      {"nothing after EXIT is read",
-       "EXIT\nSELEKT\n",
-       0,
-       {" END ZEL EXECUTION"},
-       {"-ERROR-"}},
+      {"nothing after EXIT is read", "EXIT\nSELEKT\n", 0, {" END ZEL EXECUTION"}, {"-ERROR-"}},
       {"MENU is refused",
        "MENU\nEXIT\n",
        1,
@@ -134,8 +130,10 @@ TEST(BatchRun, StatusesAndBehaviours) {
     ScratchFolder folder("batch");
     const BatchRun run = run_batch(c.script, folder);
     EXPECT_EQ(run.status, c.status) << run.output;
-    for (const std::string& part : c.present) EXPECT_NE(run.output.find(part), std::string::npos) << part << "\n" << run.output;
-    for (const std::string& part : c.absent) EXPECT_EQ(run.output.find(part), std::string::npos) << part << "\n" << run.output;
+    for (const std::string& part : c.present)
+      EXPECT_NE(run.output.find(part), std::string::npos) << part << "\n" << run.output;
+    for (const std::string& part : c.absent)
+      EXPECT_EQ(run.output.find(part), std::string::npos) << part << "\n" << run.output;
   }
 }
 
