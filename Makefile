@@ -1,5 +1,6 @@
-# The two everyday commands: `make run` builds and starts the console,
-# `make test` builds and runs every test (plain and under ASan/UBSan).
+# The two everyday commands: `make run` builds the program alone and starts
+# the console, `make test` builds and runs every test (plain and under
+# ASan/UBSan).
 
 BUILD_DIR      ?= build
 SANITIZE_DIR   ?= build-sanitize
