@@ -14,8 +14,14 @@
 // The examples run in order in one scratch folder, with the clock fixed at
 // 2026-12-12 10:00:00. Lines are compared without their trailing blanks,
 // which editors drop.
+//
+// After a change of what an example prints (or of the lines typed in a
+// session), ZEL_REGENERATE=1 ./build/test_readme rewrites the blocks of
+// README.md with what the programs print now: read the result before
+// committing it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -41,7 +47,8 @@ struct Example {
   std::string kind;      // session, file, shell, not run
   std::string argument;  // the file name of a file example
   std::vector<std::string> lines;
-  int line_number = 0;  // of the marker in README.md
+  int line_number = 0;    // of the marker in README.md
+  std::size_t first = 0;  // index of the block's first line among README.md's lines
 };
 
 std::string trim_right(const std::string& text) {
@@ -72,6 +79,7 @@ std::vector<Example> read_examples() {
       std::smatch match;
       Example example;
       example.line_number = number - 1;
+      example.first = static_cast<std::size_t>(number);
       if (std::regex_match(previous, match, kMarker)) {
         example.kind = match[2].matched ? "file" : std::string(match[1]);
         example.argument = match[2];
@@ -117,17 +125,19 @@ bool is_typed_line(const std::string& line) {
   return std::regex_match(line, kPrompt);
 }
 
-void expect_lines(const std::vector<std::string>& expected, const std::string& actual,
-                  const Example& example) {
+// Compares, and returns what the programs printed.
+std::vector<std::string> expect_lines(const std::vector<std::string>& expected,
+                                      const std::string& actual, const Example& example) {
   const std::vector<std::string> got = lines_of(actual);
   std::ostringstream shown;
   for (const std::string& line : got) shown << line << "\n";
   EXPECT_EQ(expected, got) << "README.md:" << example.line_number << ": the " << example.kind
                            << " example differs; the programs print:\n"
                            << shown.str();
+  return got;
 }
 
-void run_session(const Example& example, const ScratchFolder& folder) {
+std::vector<std::string> run_session(const Example& example, const ScratchFolder& folder) {
   std::vector<std::string> typed;
   for (const std::string& line : example.lines)
     if (is_typed_line(line)) typed.push_back(line.substr(2));
@@ -137,10 +147,10 @@ void run_session(const Example& example, const ScratchFolder& folder) {
   ctx.platform.fixed_now = parse_date_time(testing_support::kProgramClock);
   ctx.platform.run_shell = [](const std::string&) { return 0; };
   ZLMAIN(ctx);
-  expect_lines(example.lines, screen->screen(), example);
+  return expect_lines(example.lines, screen->screen(), example);
 }
 
-void run_shell_example(const Example& example, const ScratchFolder& folder) {
+std::vector<std::string> run_shell_example(const Example& example, const ScratchFolder& folder) {
   const std::string path = fs::path(ZEL_BINARY).parent_path().string() + ":" +
                            fs::path(ZEL_EXPORT_BINARY).parent_path().string() +
                            ":/usr/local/bin:/usr/bin:/bin";
@@ -152,25 +162,48 @@ void run_shell_example(const Example& example, const ScratchFolder& folder) {
     const auto run = testing_support::run_shell(line.substr(2), folder.path(), {"PATH=" + path});
     actual += line + "\n" + run.out + run.err;
   }
-  expect_lines(expected, actual, example);
+  return expect_lines(expected, actual, example);
+}
+
+// Puts ACTUAL[k] in place of the lines of EXAMPLES[k] in README.md.
+void regenerate(const std::vector<Example>& examples,
+                const std::vector<std::vector<std::string>>& actual) {
+  std::vector<std::string> lines;
+  {
+    std::ifstream in(kReadme);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+  }
+  for (std::size_t k = examples.size(); k-- > 0;) {
+    if (examples[k].kind == "not run") continue;
+    const auto first = lines.begin() + static_cast<std::ptrdiff_t>(examples[k].first);
+    lines.erase(first, first + static_cast<std::ptrdiff_t>(examples[k].lines.size()));
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(examples[k].first), actual[k].begin(),
+                 actual[k].end());
+  }
+  std::ofstream out(kReadme, std::ios::trunc);
+  for (const std::string& line : lines) out << line << "\n";
 }
 
 TEST(Readme, EveryExampleRunsAsWritten) {
   const std::vector<Example> examples = read_examples();
   int sessions = 0;
   ScratchFolder folder("readme", ScratchFolder::OnFailure::Keep);
+  std::vector<std::vector<std::string>> actual;
   for (const Example& example : examples) {
     SCOPED_TRACE("README.md:" + std::to_string(example.line_number));
     if (example.kind == "session") {
       ++sessions;
-      run_session(example, folder);
+      actual.push_back(run_session(example, folder));
     } else if (example.kind == "file") {
-      expect_lines(example.lines, folder.text_of(example.argument), example);
+      actual.push_back(expect_lines(example.lines, folder.text_of(example.argument), example));
     } else if (example.kind == "shell") {
-      run_shell_example(example, folder);
+      actual.push_back(run_shell_example(example, folder));
+    } else {
+      actual.push_back(example.lines);
     }
   }
   EXPECT_GE(sessions, 1) << "README.md shows no session";
+  if (std::getenv("ZEL_REGENERATE") != nullptr) regenerate(examples, actual);
 }
 
 }  // namespace
