@@ -126,7 +126,7 @@ std::string DatabaseReader::read_rows(const RelationSchema& relation, const RowS
       values[k] = export_value(relation.attributes[k], words);
     if (!row(values)) return {};
   }
-  if (storage.status == kSearchInterrupted) return "interrupted";
+  if (storage.status == kSearchInterrupted) return "interrupted: nothing was written";
   if (storage.status != kNoMoreRows) return storage_fault();
   storage.status = 0;
   return {};

@@ -5,6 +5,7 @@
 
 #include "export/database_reader.h"
 #include "export/export_writers.h"
+#include "io/interrupts.h"
 
 namespace zel {
 
@@ -110,6 +111,9 @@ int run_export_program(std::span<const std::string_view> args) {
       return kUsageStatus;
     }
   }
+  // Ctrl-C, SIGTERM and SIGHUP stop the export at the next row, and the file
+  // under way is removed rather than left half written.
+  install_interrupt_handlers();
   DatabaseReader reader(".");
   if (std::string fault = reader.open(line.database, line.password); !fault.empty()) {
     std::cerr << "zel-export: " << fault << "\n";

@@ -12,12 +12,21 @@
 
 #include "export/database_reader.h"
 #include "export/export_names.h"
+#include "io/interrupts.h"
 
 namespace zel {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr const char* kInterrupted = "interrupted: nothing was written";
+
+// Ctrl-C or an end request: the row search stops at its next row; between
+// relations and before a file is named, the export stops here.
+bool interrupted() {
+  return pending_interrupt() != InterruptRequest::kNone;
+}
 
 std::string errno_text(const std::string& what, int error) {
   return what + ": " + std::strerror(error);
@@ -139,6 +148,7 @@ std::string write_tables(DatabaseReader& reader, SqliteFile& file,
                          const std::vector<RelationSchema>& relations, ExportSummary& summary) {
   UniqueNames schema_names;  // tables and indexes share one name space
   for (const RelationSchema& relation : relations) {
+    if (interrupted()) return kInterrupted;
     const std::string relation_name = name8_trimmed(relation.name);
     if (relation.attributes.empty()) {
       summary.notes.push_back("relation " + relation_name + " has no attributes: not exported");
@@ -220,6 +230,7 @@ std::string export_to_sqlite(DatabaseReader& reader, const fs::path& target,
     return fault;
   if (std::string fault = file.run("COMMIT"); !fault.empty()) return fault;
   file.close();
+  if (interrupted()) return kInterrupted;
   return pending.commit();
 }
 
@@ -297,6 +308,7 @@ std::string export_to_csv(DatabaseReader& reader, const fs::path& folder, Export
           return written;
         });
     if (!read_fault.empty()) return read_fault;
+    if (interrupted()) return kInterrupted;
     if (!written || !write_all(pending.fd(), buffer))
       return errno_text("cannot write " + target.string(), errno);
     if (std::string fault = pending.commit(); !fault.empty()) return fault;

@@ -15,6 +15,8 @@
 // Either way nothing existing is overwritten, and nothing is left half
 // written: each file is written under a temporary name in its folder
 // (mode 0600, as the database files) and given its name only when complete.
+// An interrupt (io/interrupts.h) stops the export at the next row, and the
+// file under way goes.
 #pragma once
 
 #include <filesystem>

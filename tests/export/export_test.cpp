@@ -15,6 +15,8 @@
 
 #include "context.h"
 #include "export/database_reader.h"
+#include "export/export_writers.h"
+#include "io/interrupts.h"
 #include "storage/database_files.h"
 #include "support/program_run.h"
 #include "support/scratch_folder.h"
@@ -407,6 +409,27 @@ TEST_F(Export, WaitsForNoSessionAndRollsNothingBack) {
   EXPECT_NE(run.err.find("open it once with zel"), std::string::npos) << run.err;
   EXPECT_EQ(folder.text_of("TYPES4"), "unfinished");
   EXPECT_FALSE(folder.exists("t.db"));
+}
+
+TEST_F(Export, AnInterruptLeavesNoFile) {
+  for (const InterruptRequest request : {InterruptRequest::kCancel, InterruptRequest::kEnd}) {
+    DatabaseReader reader(folder.path());
+    ASSERT_EQ(reader.open("TYPES", "BOSS"), "");
+    std::set<std::string> files = folder_files();
+    files.erase("c");  // the CSV folder may stay, empty
+    request_interrupt(request);
+    ExportSummary summary;
+    EXPECT_EQ(export_to_sqlite(reader, folder.path() / "t.db", summary),
+              "interrupted: nothing was written");
+    request_interrupt(request);
+    EXPECT_EQ(export_to_csv(reader, folder.path() / "c", summary).rfind("interrupted", 0), 0u);
+    request_interrupt(InterruptRequest::kNone);
+    EXPECT_FALSE(folder.exists("t.db"));
+    EXPECT_FALSE(folder.exists("c/ITEMS.csv"));
+    std::set<std::string> after = folder_files();
+    EXPECT_EQ(after.erase("c"), 1u);
+    EXPECT_EQ(after, files);
+  }
 }
 
 }  // namespace
