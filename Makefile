@@ -1,5 +1,6 @@
-# The two everyday commands: `make run` builds and starts the console,
-# `make test` builds and runs every test (plain and under ASan/UBSan).
+# The two everyday commands: `make run` builds the program alone and starts
+# the console, `make test` builds and runs every test (plain and under
+# ASan/UBSan).
 
 BUILD_DIR      ?= build
 SANITIZE_DIR   ?= build-sanitize
@@ -8,9 +9,10 @@ JOBS           ?= $(shell nproc)
 # link-time optimisation, debugging information kept for profilers.
 CMAKE_FLAGS    ?= -DCMAKE_BUILD_TYPE=Release -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON \
                   "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -g -DNDEBUG"
-DEB_PACKAGES   := cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libreadline-dev sqlite3
+DEB_PACKAGES   := cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libreadline-dev sqlite3 \
+                  libsqlite3-dev
 
-.PHONY: all deps build run test test-plain test-sanitize bench format clean
+.PHONY: all deps configure build program run test test-plain test-sanitize bench format clean
 
 all: build
 
@@ -22,11 +24,20 @@ deps:
 	  $$SUDO apt-get update -qq && $$SUDO DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $(DEB_PACKAGES); \
 	fi
 
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) >/dev/null
+
+# Everything: the programs, the tests and the benchmarks.
+build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+# The two programs alone (zel and zel-export), without tests or benchmarks.
+program: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target zel zel-export
+
+# Builds only the console program, then starts it.
+run: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target zel
 	./$(BUILD_DIR)/zel
 
 test-plain: build

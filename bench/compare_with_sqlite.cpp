@@ -8,7 +8,9 @@
 //   - LOAD with the script piped on standard input, and LOAD of a data file
 //     through INPUT, against sqlite3's .import of the same rows as CSV;
 //   - three scans with a WHERE clause and a SELECT of every row, each report
-//     written to a file, against the same SELECT in sqlite3 with .output.
+//     written to a file, against the same SELECT in sqlite3 with .output;
+//   - zel-export of the database to a new SQLite file, against sqlite3's
+//     .import of the same rows as CSV.
 //
 // ZEL_BENCH_ROWS sets the number of rows (default 1,000,000), ZEL_BENCH_RUNS
 // the runs of each workload (default 5).
@@ -94,6 +96,17 @@ std::string zel_run(const std::string& script) {
   return "ZEL_NOW='2026-12-12 10:00:00' '" ZEL_BINARY "' < " + script + " > zel.out 2>&1";
 }
 
+std::string export_run() {
+  return "'" ZEL_EXPORT_BINARY "' BENCH --sqlite export.db --user BOSS > export.out 2>&1";
+}
+
+// 1000000 as "1,000,000".
+std::string with_thousands(long value) {
+  std::string digits = std::to_string(value);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(at, ",");
+  return digits;
+}
+
 std::string sqlite_run(const std::string& script) {
   return "sqlite3 bench.db < " + script + " > sqlite.out 2>&1";
 }
@@ -161,6 +174,8 @@ int main() {
        sqlite_run("three.sql"), "", ""},
       {"SELECT ALL FROM ITEMS (every row), to a file", zel_run("all.zel"), sqlite_run("all.sql"),
        "", ""},
+      {"export of " + with_thousands(rows) + " rows to SQLite", export_run(), import,
+       "rm -f export.db", fresh_sqlite},
   };
   std::vector<Result> results;
   for (const Workload& work : workloads) {

@@ -75,14 +75,14 @@ class StdioConsole : public Console {
  public:
   bool read_line(std::string_view prompt, std::string& line) override {
     for (;;) {
-      std::fwrite(prompt.data(), 1, prompt.size(), stdout);
+      if (show_prompts_) std::fwrite(prompt.data(), 1, prompt.size(), stdout);
       if (input_is_terminal_) std::fflush(stdout);
       if (end_requested()) return false;
       if (take_cancel()) {
         std::fputc('\n', stdout);
         continue;
       }
-      switch (read_stream_line(stdin, line)) {
+      switch (read_stream_line(input_, line)) {
         case StreamLine::kLine:
           return true;
         case StreamLine::kEnd:
@@ -97,9 +97,22 @@ class StdioConsole : public Console {
   }
   void write(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), stdout); }
   void flush() override { std::fflush(stdout); }
+  bool interactive() const override { return show_prompts_; }
+
+  StdioConsole() = default;
+  // A batch run's console, reading INPUT without prompts.
+  explicit StdioConsole(std::FILE* input)
+      : input_(input), input_is_terminal_(isatty(fileno(input)) != 0), show_prompts_(false) {}
+  StdioConsole(const StdioConsole&) = delete;
+  StdioConsole& operator=(const StdioConsole&) = delete;
+  ~StdioConsole() override {
+    if (input_ != stdin) std::fclose(input_);
+  }
 
  private:
+  std::FILE* input_ = stdin;
   const bool input_is_terminal_ = isatty(STDIN_FILENO) != 0;
+  const bool show_prompts_ = true;
 };
 
 // The character reader of readline: a wait broken off by a signal ends the
@@ -153,8 +166,12 @@ std::unique_ptr<Console> make_standard_console() {
   return std::make_unique<StdioConsole>();
 }
 
+std::unique_ptr<Console> make_batch_console(std::FILE* input) {
+  return std::make_unique<StdioConsole>(input);
+}
+
 bool StringConsole::read_line(std::string_view prompt, std::string& line) {
-  output_.append(prompt);
+  if (!batch_) output_.append(prompt);
   if (next_ >= input_.size()) return false;
   const std::size_t end = input_.find('\n', next_);
   if (end == std::string::npos) {

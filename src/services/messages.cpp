@@ -63,7 +63,13 @@ void forget_told_open_fault(Context& ctx) {
     ctx.storage.status = 0;
 }
 
+bool is_error_line(std::string_view line) {
+  const std::size_t text = line.find_first_not_of(' ');
+  return text != std::string_view::npos && line.substr(text).starts_with("-ERROR-");
+}
+
 void write_message(Context& ctx, std::string_view line) {
+  if (is_error_line(line)) ++ctx.session.error_lines;
   write_unit_line(ctx.platform, ctx.session.units.message_unit, line);
 }
 

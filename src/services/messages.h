@@ -40,8 +40,12 @@ enum MessageCode : Word {
 // I/O failure, which writes its storage_fault_message. Code 6 also switches
 // the input back to the terminal (SETIN "INPUT").
 void WARN(Context& ctx, Word code, const Name8& name1 = Name8{}, const Name8& name2 = Name8{});
-// Writes one message line (with its leading blank) on the message unit.
+// Writes one message line (with its leading blank) on the message unit; a
+// fault message ("-ERROR-" after the leading blanks) is counted in
+// SessionState::error_lines, so every fault must be written through here.
 void write_message(Context& ctx, std::string_view line);
+// Whether LINE reports a fault: "-ERROR-" after its leading blanks.
+bool is_error_line(std::string_view line);
 // Writes the message line " -ERROR- " TEXT.
 void error_line(Context& ctx, std::string_view text);
 // Writes an empty line (the carriage-control blank alone) on the message unit.

@@ -139,10 +139,13 @@ struct Context;
 // reader (below the commands) can reach it wherever records are read.
 using HelpCommand = void (*)(Context&);
 
-// The session's own state: the units in use, the constant vocabulary and
-// the HELP hook.
+// The session's own state: the units in use, the constant vocabulary, the
+// HELP hook and the count of fault messages written.
 struct SessionState {
   SessionUnits units;
+  // Messages written that report a fault ("-ERROR-" lines): a batch run
+  // that wrote any ends with exit status 1.
+  int error_lines = 0;
   KeywordTable keywords;
   ConstantNames constant_names;
   ShortWords short_words;

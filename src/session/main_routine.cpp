@@ -126,8 +126,8 @@ void main_loop(Context& ctx) {
 
 }  // namespace
 
-bool TTY(const Context&) {
-  return true;
+bool TTY(const Context& ctx) {
+  return ctx.platform.console->interactive();
 }
 
 void ZLSTRT(Context& ctx) {
@@ -175,7 +175,15 @@ int ZLMAIN(Context& ctx) {
   }
   // The last report lines reach their file, or the terminal hears why not.
   finish_output_file(ctx);
+  if (ctx.session.units.batch != 0) return batch_exit_status(ctx, exit_status);
   return exit_status;
+}
+
+int batch_exit_status(const Context& ctx, int ended_with) {
+  // A fault the storage engine could not get past, whether it stopped the
+  // run at a record or came from the close at its end.
+  if (ended_with != 0 || ctx.storage.status > kStorageFaultStatus) return kBatchStorageFailure;
+  return ctx.session.error_lines > 0 ? kBatchFaultsReported : kBatchClean;
 }
 
 int run_console_session(std::unique_ptr<Console> console) {

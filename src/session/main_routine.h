@@ -22,8 +22,18 @@ namespace zel {
 struct Context;
 
 // ZLMAIN: runs a whole session on the context's platform; returns the exit
-// status of the process (0, or 1 after a storage fault).
+// status of the process: at a terminal 0, or 1 after a storage fault; in a
+// batch run that of batch_exit_status.
 int ZLMAIN(Context& ctx);
+
+// The exit statuses of a batch run (zel -b).
+inline constexpr int kBatchClean = 0;           // no fault message written
+inline constexpr int kBatchFaultsReported = 1;  // at least one "-ERROR-" line
+inline constexpr int kBatchStorageFailure = 2;  // a storage fault (StorageStatus above 1000)
+inline constexpr int kStorageFaultStatus = 1000;
+// The exit status of a batch run that ZLMAIN ended with status ENDED_WITH
+// (non-zero after a storage fault stopped it).
+int batch_exit_status(const Context& ctx, int ended_with);
 // ZLSTRT: fills the constant tables, resets DatabaseState and every table
 // of the storage engine to their start values, and installs HELP for the
 // record reader.
@@ -34,8 +44,8 @@ void ZLSTRT(Context& ctx);
 // unset, the activity BEGIN, echo off at a terminal (on in batch) and the
 // prompt "R>".
 void prepare_command_mode(Context& ctx);
-// TTY: true when the session runs at a terminal; always true here, so the
-// batch flag is never set at start.
+// TTY: true when the session runs at a terminal, that is unless its console
+// runs a script in batch (zel -b); the batch flag is set from it at start.
 bool TTY(const Context& ctx);
 
 // Runs a session on CONSOLE in the current folder, with the clock of ZEL_NOW

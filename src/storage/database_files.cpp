@@ -554,6 +554,68 @@ void ZLOPEN(StorageState& storage, const Platform& platform, const Name8& dbname
   }
 }
 
+void release_read_only_database(StorageState& storage) {
+  for (int unit : {kCatalogUnit, kDataUnit, kKeyUnit}) RIOCLS(storage, unit);
+  storage.journal.lock.release();
+  storage.db.open = 0;
+  storage.db.changed = 0;
+  storage.read_only = false;
+}
+
+void open_database_read_only(StorageState& storage, const Platform& platform, const Name8& dbname) {
+  if (storage.read_only) release_read_only_database(storage);
+  reset_storage(storage);
+  storage.read_only = true;
+  storage.status = 0;
+  storage.db.name = dbname;
+  DatabaseFileSet& files = storage.file_set;
+  files.created_by_open = {};
+  files.damaged_file = 0;
+  files.damaged_file_missing = false;
+  for (int k = 1; k <= 3; ++k)
+    files.names[static_cast<std::size_t>(k - 1)] = database_file_name(dbname, k);
+  const auto path_of_file = [&](const Name8& name) {
+    return platform.path_of(name8_trimmed(name)).string();
+  };
+  const auto refuse = [&](Word status) {
+    release_read_only_database(storage);
+    storage.status = status;
+  };
+
+  switch (storage.journal.lock.acquire_existing(path_of_file(files.names[0]), LockMode::kShared)) {
+    case LockOutcome::kGranted:
+      break;
+    case LockOutcome::kInUse:
+      return refuse(kStatusDatabaseInUse);
+    case LockOutcome::kNoFile:
+      return refuse(kStatusNewDatabase);
+  }
+  // Under the shared lock no session changes the files; a journal is what
+  // a session that did not commit left.
+  std::error_code error;
+  if (std::filesystem::exists(path_of_file(database_file_name(dbname, kJournalFileDigit)), error))
+    return refuse(kStatusUnfinishedChange);
+  // A file that is missing or empty would be made anew by an open that may
+  // write; here it refuses the database before any file is connected.
+  for (int k = 1; k <= 3; ++k) {
+    const std::string path = path_of_file(files.names[static_cast<std::size_t>(k - 1)]);
+    const bool missing = !std::filesystem::exists(path, error);
+    const bool empty = !missing && std::filesystem::file_size(path, error) == 0;
+    if (!missing && !empty && !error) continue;
+    if (k == 1) return refuse(kStatusNewDatabase);
+    files.damaged_file = k;
+    files.damaged_file_missing = missing;
+    return refuse(kStatusDamagedFiles);
+  }
+  using OpenStep = StorageResult (*)(StorageState&, const Platform&, const Name8&);
+  constexpr OpenStep kSteps[] = {open_catalog_file, open_data_file, open_key_file};
+  for (std::size_t file = 0; file < 3; ++file) {
+    const StorageResult step = kSteps[file](storage, platform, files.names[file]);
+    if (step.failed() || step.code() != 0) return refuse(step.code());
+  }
+  storage.db.open = 1;
+}
+
 void ZLCLOS(StorageState& storage, const Platform& platform) {
   storage.status = close_database(storage, platform).code();
 }

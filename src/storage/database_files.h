@@ -48,6 +48,9 @@ inline constexpr Word kNullValue = make_word("-0- ");
 
 // StorageStatus codes of opening a database.
 inline constexpr Word kStatusNotADatabase = 10;
+// open_database_read_only: a change was left unfinished (a rollback journal
+// lies beside the files); only a session that may write can roll it back.
+inline constexpr Word kStatusUnfinishedChange = 16;
 inline constexpr Word kStatusNameMismatch = 11;
 inline constexpr Word kStatusIncompatibleFiles = 12;
 inline constexpr Word kStatusNewDatabase = 15;
@@ -162,6 +165,22 @@ Name8 database_file_name(const Name8& dbname, int k);
 // nothing is reset or opened. Reopening the database that is open keeps
 // its lock throughout.
 void ZLOPEN(StorageState& storage, const Platform& platform, const Name8& dbname);
+// Opens the database DBNAME to be read only, beside any number of other
+// readers (a shared lock on file 1): for a program that reads a database
+// out and must never change it. Nothing is created, written or removed,
+// and a journal is not rolled back (StorageState::read_only is set until
+// release_read_only_database). StorageStatus:
+//   0:  open flag 1, the headers loaded;
+//   15: there is no such database (file 1 missing or empty);
+//   14: a session holds the database;
+//   16: a rollback journal lies beside the files (kStatusUnfinishedChange);
+//   17: file 2 or 3 is missing or empty (DatabaseFileSet says which);
+//   10, 11, 12, 2100+s..: as ZLOPEN.
+// On any status but 0 nothing is held.
+void open_database_read_only(StorageState& storage, const Platform& platform, const Name8& dbname);
+// Gives up a database opened by open_database_read_only: the files are
+// disconnected and the lock released; nothing is written.
+void release_read_only_database(StorageState& storage);
 // ZLCLOS: deletes the RELOAD scratch file; when a database is open and was
 // changed, stamps DatabaseState with the time of day and writes back all
 // three files (F1CLO, F2CLO, F3CLO, each run even when one before failed);

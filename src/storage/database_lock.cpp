@@ -37,12 +37,22 @@ constexpr int kOpenAttempts = 5;
 }  // namespace
 
 LockOutcome DatabaseLock::acquire(const std::string& path, LockMode mode, bool& created) {
+  return acquire_file(path, mode, true, created);
+}
+
+LockOutcome DatabaseLock::acquire_existing(const std::string& path, LockMode mode) {
+  bool created = false;
+  return acquire_file(path, mode, false, created);
+}
+
+LockOutcome DatabaseLock::acquire_file(const std::string& path, LockMode mode, bool may_create,
+                                       bool& created) {
   release();
   created = false;
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     bool made = false;
-    if (fd < 0 && errno == ENOENT) {
+    if (fd < 0 && errno == ENOENT && may_create) {
       fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
       made = fd >= 0;
       if (fd < 0 && errno == EEXIST) continue;

@@ -36,6 +36,9 @@ class DatabaseLock {
   // Locks the file PATH (created empty with mode 0600 when missing; CREATED
   // tells whether this call made it). A lock held before is released first.
   LockOutcome acquire(const std::string& path, LockMode mode, bool& created);
+  // Locks the file PATH only if it exists (kNoFile when it does not): for a
+  // reader that must create nothing.
+  LockOutcome acquire_existing(const std::string& path, LockMode mode);
   // Gives the lock up (nothing when none is held).
   void release();
 
@@ -43,6 +46,8 @@ class DatabaseLock {
   const std::string& path() const { return path_; }
 
  private:
+  LockOutcome acquire_file(const std::string& path, LockMode mode, bool may_create, bool& created);
+
   int fd_ = -1;
   std::string path_;
 };

@@ -99,7 +99,10 @@ std::string host_file_name(const Name8& name);
 
 // RIOOPN: connects the file NAME (trailing blanks removed, resolved in the
 // working folder) to UNIT with records of LENW words, creating it empty when
-// missing. A unit already connected is disconnected first. IOS = 0 or the
+// missing. A unit already connected is disconnected first. While
+// StorageState::read_only is set the file is connected for reading and a
+// missing file is a failure; RIOOUT then refuses every write
+// (kIosBadRequest) and DROPF removes nothing. IOS = 0 or the
 // failure; UnitWriteCount of UNIT = 0 either way.
 void RIOOPN(StorageState& storage, const Platform& platform, const Name8& name, int unit, int lenw,
             Word& ios);

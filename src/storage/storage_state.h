@@ -52,6 +52,10 @@ struct StorageState {
   DatabaseState db;
   DatabaseFileSet file_set;
   Word status = 0;  // StorageStatus
+  // Set by open_database_read_only until the database is given up: files
+  // are connected for reading only, and no file is created, written or
+  // removed.
+  bool read_only = false;
   CatalogFileState catalog_file;
   DataFileState data_file;
   KeyFileState key_file;
