@@ -1,0 +1,4 @@
+#include "maint/reload.h"
+namespace zel {
+void RELOAD(Context&) {}
+}  // namespace zel

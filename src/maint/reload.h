@@ -1,0 +1,5 @@
+#pragma once
+namespace zel {
+struct Context;
+void RELOAD(Context& ctx);
+}  // namespace zel
