@@ -25,6 +25,7 @@ namespace {
 constexpr int kOutputBlock = 4;
 constexpr int kReadSlot = 1;
 constexpr Word kRowHeadWords = 2;  // link and length
+constexpr Name8 kFileMagic = constant_name8("ZELDATA ");
 
 constexpr const char* kKeysRemovedMessage =
     " -WARNING- KEYS NOT YET REBUILT ARE REMOVED - BUILD KEY MAKES THEM AGAIN";
@@ -112,6 +113,11 @@ bool pack_rows(StorageState& storage, const Platform& platform, const Name8& fil
   }
   BLKDEF(storage, kOutputBlock, kWordsPerRecord, 1);
   if (!status_ok(storage)) return false;
+  // The magic word marks the file as the system's from its first record
+  // on, so that an open after a crash knows it for RELOAD's and removes it.
+  const std::span<Word> header = block_words(storage, kOutputBlock);
+  header[2] = kFileMagic.w[0];
+  header[3] = kFileMagic.w[1];
   LOCREL(storage, Name8{});
   for (;;) {
     Word end = 0;
@@ -252,7 +258,7 @@ void RELOAD(Context& ctx) {
     return;
   }
   storage.db.changed = 1;
-  const Name8 packed_name = database_file_name(dbname, kPackedDataFileDigit);
+  const Name8 packed_name = database_file_name(dbname, kNewDataFileDigit);
   const Name8 keys_name = database_file_name(dbname, kNewKeyFileDigit);
   DROPF(storage, ctx.platform, packed_name);
   DROPF(storage, ctx.platform, keys_name);

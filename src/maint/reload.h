@@ -21,10 +21,6 @@ namespace zel {
 
 struct Context;
 
-// The digits of the files RELOAD builds beside the database's own: the
-// packed data file and the new key file (PARTS5 and PARTS6 for PARTS).
-inline constexpr int kPackedDataFileDigit = 5;
-inline constexpr int kNewKeyFileDigit = 6;
 // The unit the packed data file is written through while the old one is
 // read on its own unit.
 inline constexpr int kPackedDataUnit = 34;

@@ -29,7 +29,8 @@ constexpr std::array<Word, 3> kFileRecordWords{kWordsPerRecord, kWordsPerRecord,
 // The file number of the replacement entry.
 constexpr Word kReplacementEntry = -2;
 // The backups of files 2 and 3 while they are replaced.
-constexpr std::array<int, 2> kBackupFileDigits{7, 8};
+constexpr std::array<int, 2> kBackupFileDigits{kDataBackupDigit, kKeyBackupDigit};
+constexpr std::array<int, 2> kNewFileDigits{kNewDataFileDigit, kNewKeyFileDigit};
 constexpr std::array<int, 2> kReplacedUnits{kDataUnit, kKeyUnit};
 const Name8 kDatabaseMagic = make_name8("ZELDATA ");
 
@@ -339,12 +340,15 @@ bool holds_database_magic(const JournalState& journal, const std::string& name) 
          word_in(head, 3) == kDatabaseMagic.w[1];
 }
 
-// Removes backups that a commit left behind (a crash after it).
+// Removes the backups a commit left behind (a crash after it) and the new
+// files of a RELOAD that never reached its commit.
 void remove_stale_backups(const JournalState& journal) {
   bool removed = false;
-  for (const std::string& backup : journal.backup_names) {
-    if (backup.empty() || !holds_database_magic(journal, backup)) continue;
-    removed |= remove_file(journal, backup) == 0;
+  for (const auto& names : {journal.backup_names, journal.new_file_names}) {
+    for (const std::string& name : names) {
+      if (name.empty() || !holds_database_magic(journal, name)) continue;
+      removed |= remove_file(journal, name) == 0;
+    }
   }
   if (removed) sync_folder(journal);
 }
@@ -500,6 +504,8 @@ StorageResult claim_database(StorageState& storage, const Platform& platform, co
   for (std::size_t backup = 0; backup < 2; ++backup) {
     journal.backup_names[backup] =
         host_file_name(database_file_name(dbname, kBackupFileDigits[backup]));
+    journal.new_file_names[backup] =
+        host_file_name(database_file_name(dbname, kNewFileDigits[backup]));
   }
   bool file1_removed = false;
   if (const StorageResult recovered = recover(journal, file1_removed); recovered.failed()) {

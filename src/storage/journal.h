@@ -86,6 +86,14 @@ struct StorageState;
 inline constexpr Word kStatusDatabaseInUse = 14;
 inline constexpr Word kStatusJournalIo = 2400;
 inline constexpr int kJournalFileDigit = 4;
+// The files RELOAD builds beside the database's own (PARTS5, PARTS6 for
+// PARTS), and the backups of files 2 and 3 while they are being replaced
+// (PARTS7, PARTS8). An open removes any of them left by a crash (only a
+// file that carries the magic word "ZELDATA ": never a file of the user's).
+inline constexpr int kNewDataFileDigit = 5;
+inline constexpr int kNewKeyFileDigit = 6;
+inline constexpr int kDataBackupDigit = 7;
+inline constexpr int kKeyBackupDigit = 8;
 
 // The steps by which the file layer changes files on disk.
 enum class FileStep {
@@ -137,7 +145,8 @@ struct JournalState {
   std::array<bool, 3> written{};             // files written since the commit
   // Files 2 and 3 have been replaced in this change (their backups exist).
   bool replaced = false;
-  std::array<std::string, 2> backup_names;  // of files 2 and 3
+  std::array<std::string, 2> backup_names;    // of files 2 and 3
+  std::array<std::string, 2> new_file_names;  // RELOAD's new files 2 and 3
 
   FileStepHook before_step;
 };
