@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -393,8 +396,52 @@ void write_text_value(Context& ctx, RowLine& line, std::string_view text) {
   line.put("\" ");
 }
 
+// The shortest text in the E form that reads back as the single VALUE:
+// "-3.75E10", "1E-20".
+std::string exponent_form(float value) {
+  std::array<char, 32> text{};
+  for (int digits = 1; digits <= 9; ++digits) {
+    std::snprintf(text.data(), text.size(), "%.*E", digits - 1, static_cast<double>(value));
+    if (std::strtof(text.data(), nullptr) == value) break;
+  }
+  std::string form(text.data());
+  const std::size_t e = form.find('E');
+  std::string exponent = form.substr(e + 1);
+  const bool negative = exponent[0] == '-';
+  exponent.erase(0, exponent.find_first_not_of("+-0"));
+  if (exponent.empty()) exponent = "0";
+  return form.substr(0, e + 1) + (negative ? "-" : "") + exponent;
+}
+
+// Whether the field of WIDTH characters at START holds the exponent form
+// of RTOC (a sign after the first character, no letter).
+bool holds_rtoc_exponent(std::span<const Word> line, int start, int width) {
+  for (int position = start + 1; position < start + width; ++position) {
+    const char c = char_at(line, position);
+    if (c == '+' || c == '-') return true;
+  }
+  return false;
+}
+
 void write_number(RowLine& line, Word value, Word type) {
   Word err = 0;
+  if (!is_integer_type(type) && value != kNullValue) {
+    SELPUT(value, type, kNumberField, line.p, line.words);
+    const float real = std::bit_cast<float>(value);
+    // RTOC's exponent form has no letter, and LOAD would not read it back:
+    // such a value is written in the E form, as wide as it needs.
+    if (std::isfinite(real) && holds_rtoc_exponent(line.words, line.p, kNumberField)) {
+      FILCH(line.words, line.p, kNumberField, char_word(' '));
+      const std::string form = exponent_form(real);
+      put_text(line.words, line.p, form);
+      line.p += std::max<Word>(kNumberField, static_cast<Word>(form.size()));
+      line.put(' ');
+      return;
+    }
+    line.p += kNumberField;
+    line.put(' ');
+    return;
+  }
   if (is_integer_type(type) && value != kNullValue) {
     // A number too wide for its field takes the room it needs rather than
     // asterisks, which would not read back.
