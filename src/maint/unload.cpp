@@ -83,14 +83,15 @@ std::string right_aligned(std::string_view text, int width) {
 
 // The blank is exchanged with this letter before scrambling.
 constexpr char kBlankStandIn = 'Q';
-// HASH's permutation of 8 slots: slot I receives slot kCycle[I].
-constexpr std::array<int, 8> kCycle{3, 6, 1, 4, 7, 2, 5, 0};
+// HASH's permutation of 8 slots, one cycle through all of them: slot I
+// receives slot (I + kShift) mod 8.
+constexpr std::size_t kShift = 3;
 
 void HASH(std::span<char> slots, Word seed) {
   for (Word turn = 0; turn < seed; ++turn) {
     std::array<char, 8> old{};
     std::copy_n(slots.begin(), 8, old.begin());
-    for (std::size_t i = 0; i < 8; ++i) slots[i] = old[static_cast<std::size_t>(kCycle[i])];
+    for (std::size_t i = 0; i < 8; ++i) slots[i] = old[(i + kShift) % 8];
   }
 }
 
