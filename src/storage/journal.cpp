@@ -340,13 +340,20 @@ bool holds_database_magic(const JournalState& journal, const std::string& name) 
          word_in(head, 3) == kDatabaseMagic.w[1];
 }
 
+bool is_empty_file(const JournalState& journal, const std::string& name) {
+  struct stat info {};
+  return ::stat(path_in(journal, name).c_str(), &info) == 0 && info.st_size == 0;
+}
+
 // Removes the backups a commit left behind (a crash after it) and the new
-// files of a RELOAD that never reached its commit.
+// files of a RELOAD that never reached its commit (empty when it stopped
+// before their first record).
 void remove_stale_backups(const JournalState& journal) {
   bool removed = false;
   for (const auto& names : {journal.backup_names, journal.new_file_names}) {
     for (const std::string& name : names) {
-      if (name.empty() || !holds_database_magic(journal, name)) continue;
+      if (name.empty()) continue;
+      if (!holds_database_magic(journal, name) && !is_empty_file(journal, name)) continue;
       removed |= remove_file(journal, name) == 0;
     }
   }

@@ -89,7 +89,8 @@ inline constexpr int kJournalFileDigit = 4;
 // The files RELOAD builds beside the database's own (PARTS5, PARTS6 for
 // PARTS), and the backups of files 2 and 3 while they are being replaced
 // (PARTS7, PARTS8). An open removes any of them left by a crash (only a
-// file that carries the magic word "ZELDATA ": never a file of the user's).
+// file that carries the magic word "ZELDATA " or is empty: never a file
+// of the user's).
 inline constexpr int kNewDataFileDigit = 5;
 inline constexpr int kNewKeyFileDigit = 6;
 inline constexpr int kDataBackupDigit = 7;
