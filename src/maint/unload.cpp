@@ -119,7 +119,9 @@ std::string password_text(const Context& ctx, const UnloadRequest& request, cons
 // ---------------------------------------------------------------------------
 // The command line.
 
-std::string_view mode_word(const LexerState& lexer, int item, UnloadMode& mode) {
+// Item ITEM names a mode: SCHEMA, DATA or ALL (its 8 characters exactly).
+bool is_mode(const LexerState& lexer, int item, UnloadMode& mode) {
+  if (!item_is_text(lexer, item)) return false;
   const std::string text = name8_trimmed(item_name8(lexer, item));
   if (text == "SCHEMA")
     mode = UnloadMode::kSchema;
@@ -128,12 +130,8 @@ std::string_view mode_word(const LexerState& lexer, int item, UnloadMode& mode) 
   else if (text == "ALL")
     mode = UnloadMode::kAll;
   else
-    return {};
-  return "mode";
-}
-
-bool is_mode(const LexerState& lexer, int item, UnloadMode& mode) {
-  return item_is_text(lexer, item) && !mode_word(lexer, item, mode).empty();
+    return false;
+  return true;
 }
 
 void report_syntax_fault(Context& ctx) {
@@ -172,7 +170,7 @@ bool parse_mode_and_names(Context& ctx, UnloadRequest& request, int& current) {
     }
   }
   if (current < count && is_mark(lexer, current + 1, '=')) {
-    if (current + 2 > count || !is_keyword(lexer, current + 2, "HASH") ||
+    if (current + 2 > count || !item_is_text(lexer, current + 2) ||
         name8_trimmed(item_name8(lexer, current + 2)) != "HASH") {
       return false;
     }
