@@ -16,6 +16,7 @@
 #include "ground/row_id.h"
 #include "ground/row_value.h"
 #include "lexer/item_access.h"
+#include "report/number_text.h"
 #include "report/output_lines.h"
 #include "report/row_format.h"
 #include "services/messages.h"
@@ -422,40 +423,42 @@ bool holds_rtoc_exponent(std::span<const Word> line, int start, int width) {
   return false;
 }
 
-void write_number(RowLine& line, Word value, Word type) {
-  Word err = 0;
-  if (!is_integer_type(type) && value != kNullValue) {
-    SELPUT(value, type, kNumberField, line.p, line.words);
-    const float real = std::bit_cast<float>(value);
-    // RTOC's exponent form has no letter, and LOAD would not read it back:
-    // such a value is written in the E form, as wide as it needs.
-    if (std::isfinite(real) && holds_rtoc_exponent(line.words, line.p, kNumberField)) {
-      FILCH(line.words, line.p, kNumberField, char_word(' '));
-      const std::string form = exponent_form(real);
-      put_text(line.words, line.p, form);
-      line.p += std::max<Word>(kNumberField, static_cast<Word>(form.size()));
-      line.put(' ');
-      return;
-    }
-    line.p += kNumberField;
-    line.put(' ');
+// Places TEXT at P: the 10-character field, or as many characters as TEXT
+// needs; then the blank after it.
+void put_field(RowLine& line, std::string_view text) {
+  put_text(line.words, line.p, text);
+  line.p += std::max<Word>(kNumberField, static_cast<Word>(text.size()));
+  line.put(' ');
+}
+
+void write_real(RowLine& line, float real) {
+  // RTOC itself rather than SELPUT, which leaves the field empty for a word
+  // that reads as four blanks: such a real is a value like any other.
+  RTOC(line.words, line.p, kNumberField, real);
+  if (std::isfinite(real) && holds_rtoc_exponent(line.words, line.p, kNumberField)) {
+    // RTOC's exponent form has no letter, and LOAD would not read it back.
+    FILCH(line.words, line.p, kNumberField, char_word(' '));
+    put_field(line, exponent_form(real));
     return;
   }
-  if (is_integer_type(type) && value != kNullValue) {
-    // A number too wide for its field takes the room it needs rather than
-    // asterisks, which would not read back.
-    ITOC(line.words, line.p, kNumberField, value, err);
-    if (err != 0) {
-      const std::string digits = std::to_string(value);
-      line.put(digits);
-      line.put(' ');
-      return;
-    }
-  } else {
-    SELPUT(value, type, kNumberField, line.p, line.words);
-  }
-  line.p += kNumberField;
-  line.put(' ');
+  put_field(line, "");
+}
+
+void write_integer(RowLine& line, Word value) {
+  Word err = 0;
+  ITOC(line.words, line.p, kNumberField, value, err);
+  // A number too wide for the field takes the room it needs rather than
+  // asterisks, which would not read back.
+  put_field(line, err != 0 ? std::to_string(value) : "");
+}
+
+void write_number(RowLine& line, Word value, Word type) {
+  if (value == kNullValue)
+    put_field(line, "-0-");
+  else if (is_integer_type(type))
+    write_integer(line, value);
+  else
+    write_real(line, std::bit_cast<float>(value));
 }
 
 void close_list(RowLine& line) {
