@@ -11,6 +11,10 @@
 //     written to a file, against the same SELECT in sqlite3 with .output;
 //   - zel-export of the database to a new SQLite file, against sqlite3's
 //     .import of the same rows as CSV.
+//   - UNLOAD of the whole database to a file, against sqlite3's .dump;
+//   - RELOAD after about half the rows were deleted (QTY LT 500), against
+//     VACUUM after the same DELETE; each run starts from a copy of the
+//     loaded database and deletes untimed.
 //
 // ZEL_BENCH_ROWS sets the number of rows (default 1,000,000), ZEL_BENCH_RUNS
 // the runs of each workload (default 5).
@@ -83,6 +87,13 @@ void write_inputs(const fs::path& dir, long rows) {
        "SELECT * FROM items WHERE (qty < 10 OR price > 990.0) AND code = 'XXXX';"},
       {"all", "SELECT ALL FROM ITEMS", "SELECT * FROM items;"},
   };
+  std::ofstream(dir / "unload.zel") << "OPEN BENCH\nUSER BOSS\nOUTPUT DUMP\nUNLOAD\nEXIT\n";
+  std::ofstream(dir / "dump.sql") << ".output dump.sql.txt\n.dump\n";
+  std::ofstream(dir / "delete_half.zel")
+      << "OPEN BENCH\nUSER BOSS\nDELETE ROWS FROM ITEMS WHERE QTY LT 500\nEXIT\n";
+  std::ofstream(dir / "delete_half.sql") << "DELETE FROM items WHERE qty < 500;\n";
+  std::ofstream(dir / "reload.zel") << "OPEN BENCH\nUSER BOSS\nRELOAD\nEXIT\n";
+  std::ofstream(dir / "vacuum.sql") << "VACUUM;\n";
   for (const auto& select : selects) {
     std::ofstream(dir / (std::string(select.name) + ".zel"))
         << "OPEN BENCH\nUSER BOSS\nOUTPUT REPORT\n"
@@ -161,6 +172,11 @@ int main() {
   const std::string fresh_zel = "rm -f BENCH1 BENCH2 BENCH3";
   const std::string fresh_sqlite = "rm -f bench.db";
   const std::string import = sqlite_run("import.sql");
+  // RELOAD and VACUUM change the database: each run starts from a copy.
+  const std::string keep_zel = "cp BENCH1 KEEP1 && cp BENCH2 KEEP2 && cp BENCH3 KEEP3";
+  const std::string restore_zel = "cp KEEP1 BENCH1 && cp KEEP2 BENCH2 && cp KEEP3 BENCH3";
+  const std::string keep_sqlite = "cp bench.db keep.db";
+  const std::string restore_sqlite = "cp keep.db bench.db";
 
   const std::vector<Workload> workloads = {
       {"LOAD, script piped on standard input", zel_run("load_piped.zel"), import, fresh_zel,
@@ -176,9 +192,17 @@ int main() {
        "", ""},
       {"export of " + with_thousands(rows) + " rows to SQLite", export_run(), import,
        "rm -f export.db", fresh_sqlite},
+      {"UNLOAD to a file (sqlite3 .dump)", zel_run("unload.zel"), sqlite_run("dump.sql"), "", ""},
+      {"RELOAD after deleting half the rows (sqlite3 VACUUM)", zel_run("reload.zel"),
+       sqlite_run("vacuum.sql"), restore_zel + " && " + zel_run("delete_half.zel"),
+       restore_sqlite + " && " + sqlite_run("delete_half.sql")},
   };
   std::vector<Result> results;
   for (const Workload& work : workloads) {
+    if (work.zel_command == zel_run("reload.zel")) {
+      run_untimed(cd + keep_zel);
+      if (with_sqlite) run_untimed(cd + keep_sqlite);
+    }
     results.push_back(measure(work, cd, runs, with_sqlite));
   }
   print_table(results, rows, runs);

@@ -24,8 +24,6 @@ void ISREL(Context&) {}
 void PJECT(Context&) {}
 void SUBREL(Context&) {}
 void JOIREL(Context&) {}
-void RELOAD(Context&) {}
-void UNLOAD(Context&) {}
 void ZLHELP(Context&) {}
 
 void TALLY(Context& ctx) {

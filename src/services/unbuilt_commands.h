@@ -20,8 +20,6 @@ void ISREL(Context& ctx);   // INTERSECT
 void PJECT(Context& ctx);   // PROJECT
 void SUBREL(Context& ctx);  // SUBTRACT
 void JOIREL(Context& ctx);  // JOIN
-void RELOAD(Context& ctx);  // RELOAD
-void UNLOAD(Context& ctx);  // UNLOAD
 // TALLY and CMPUTE (COMPUTE): run by QUERY once it has opened the relation,
 // compiled the WHERE clause and found a row; each says it is not available.
 void TALLY(Context& ctx);

@@ -646,6 +646,41 @@ void drop_files_created_by_open(StorageState& storage, const Platform& platform)
   if (storage.db.open == 0) release_database(storage);
 }
 
+void start_new_key_file(StorageState& storage, const Platform& platform, const Name8& fname) {
+  Word ios = 0;
+  RIOOPN(storage, platform, fname, kKeyUnit, kWordsPerKeyNode, ios);
+  if (ios != 0) {
+    StorageResult::from_io(kStatusKeyIo, ios).report_to(storage.status);
+    return;
+  }
+  KeyFileState& keys = storage.key_file;
+  keys.next_node = 2;
+  keys.list_node = 0;
+  keys.list_words_used = kWordsPerKeyNode + 1;
+  storage.key_cache = KeyNodeCache{};
+  storage.key_cursor = 0;
+  close_key_file(storage).report_to(storage.status);
+}
+
+bool commit_replaced_files(StorageState& storage, const Platform& platform) {
+  ZLDATE(platform.now(), storage.db.date);
+  ZLTIME(platform.now(), storage.db.time);
+  StorageResult outcome;
+  outcome.note(close_catalog_file(storage, Buffers::kKeep));
+  outcome.note(close_data_file(storage, Buffers::kKeep));
+  outcome.note(close_key_file(storage));
+  if (outcome.ok()) outcome = replace_data_and_key_files(storage);
+  if (outcome.ok()) outcome = commit_journal(storage);
+  if (outcome.failed()) {
+    outcome.report_to(storage.status);
+    roll_back_journal(storage).report_to(storage.status);
+    return false;
+  }
+  storage.db.changed = 0;
+  remove_replaced_backups(storage);
+  return true;
+}
+
 void F1OPN(StorageState& storage, const Platform& platform, const Name8& fname) {
   storage.status = open_catalog_file(storage, platform, fname).code();
 }

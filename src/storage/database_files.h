@@ -205,6 +205,21 @@ void commit_database(StorageState& storage, const Platform& platform);
 // keeps the files it opened on purpose.
 void drop_files_created_by_open(StorageState& storage, const Platform& platform);
 
+// RELOAD's two steps on the file set.
+// Connects a new, empty KeyFile named FNAME on the KeyFile's unit in place
+// of the database's own (which stays as it is on disk): a fresh header is
+// written, the node counters start anew, the node cache and KeyCursor are
+// emptied. StorageStatus 2300+s when it cannot be made; untouched else.
+void start_new_key_file(StorageState& storage, const Platform& platform, const Name8& fname);
+// The commit of a database whose units of files 2 and 3 are connected to
+// new files built beside the database's own: stamps and writes back the
+// three files as commit_database does, then puts the new files in place of
+// files 2 and 3 and commits, all together or not at all (journal.h). False,
+// with StorageStatus set, when anything failed: the change is then rolled
+// back on disk (the old database is intact) and the session must open the
+// database again before it goes on.
+bool commit_replaced_files(StorageState& storage, const Platform& platform);
+
 // F1OPN: connects the CatalogFile and loads its header into DatabaseState
 // (owner, date, time), CatalogFileState and the next free slots of both
 // catalogue tables; no page is held afterwards. Always sets StorageStatus:

@@ -26,6 +26,13 @@ constexpr std::uint32_t kFnvPrime = 16777619u;
 const Name8 kJournalMagic = make_name8("ZELJRNL ");
 constexpr std::array<Word, 3> kFileIoBase{kStatusCatalogIo, kStatusDataIo, kStatusKeyIo};
 constexpr std::array<Word, 3> kFileRecordWords{kWordsPerRecord, kWordsPerRecord, kWordsPerKeyNode};
+// The file number of the replacement entry.
+constexpr Word kReplacementEntry = -2;
+// The backups of files 2 and 3 while they are replaced.
+constexpr std::array<int, 2> kBackupFileDigits{kDataBackupDigit, kKeyBackupDigit};
+constexpr std::array<int, 2> kNewFileDigits{kNewDataFileDigit, kNewKeyFileDigit};
+constexpr std::array<int, 2> kReplacedUnits{kDataUnit, kKeyUnit};
+const Name8 kDatabaseMagic = make_name8("ZELDATA ");
 
 Word ios_from_errno(int error) {
   if (error <= 0) return kIosBadRequest;
@@ -137,6 +144,7 @@ void end_change(JournalState& journal) {
   journal.journal_bytes = 0;
   for (auto& saved : journal.saved) saved.clear();
   journal.written = {};
+  journal.replaced = false;
 }
 
 // The length of file NAME in bytes, -1 when it does not exist.
@@ -243,6 +251,7 @@ struct ReadJournal {
     std::span<const unsigned char> old;
   };
   std::vector<Entry> entries;
+  bool replaced = false;  // files 2 and 3 were being replaced
 };
 
 ReadJournal parse_journal(std::span<const unsigned char> bytes) {
@@ -273,6 +282,13 @@ ReadJournal parse_journal(std::span<const unsigned char> bytes) {
     const Word rec = word_in(rest, 1);
     const Word record_words = word_in(rest, 2);
     const Word old_words = word_in(rest, 3);
+    if (file == kReplacementEntry && rec == 0 && record_words == 0 && old_words == 0) {
+      const auto body = rest.first(kEntryHeadWords * kBytesPerWord);
+      if (word_in(rest, kEntryHeadWords) != checksum(body, journal.nonce)) break;
+      journal.replaced = true;
+      at += (kEntryHeadWords + 1) * kBytesPerWord;
+      continue;
+    }
     if (file < 1 || file > 3 || rec < 1 || record_words != journal.record_words[file - 1] ||
         old_words < 0 || old_words > record_words) {
       break;
@@ -298,6 +314,52 @@ Word read_whole_file(int fd, std::vector<unsigned char>& bytes) {
   return ios;
 }
 
+// Puts the backup BACKUP back as file NAME; nothing when there is no
+// backup (a rollback interrupted after it had done so).
+Word restore_backup(const JournalState& journal, const std::string& backup,
+                    const std::string& name) {
+  struct stat info {};
+  if (::stat(path_in(journal, backup).c_str(), &info) != 0)
+    return errno == ENOENT ? 0 : ios_from_errno(errno);
+  before(journal, FileStep::kRemove, name, -1);
+  if (::rename(path_in(journal, backup).c_str(), path_in(journal, name).c_str()) != 0)
+    return ios_from_errno(errno);
+  return 0;
+}
+
+// Whether the file NAME carries the magic word of a database file: only
+// such a file is taken for a backup left behind, never a file of the user's.
+bool holds_database_magic(const JournalState& journal, const std::string& name) {
+  const int fd = ::open(path_in(journal, name).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::array<unsigned char, 4 * kBytesPerWord> head{};
+  std::size_t got = 0;
+  const Word ios = read_fully(fd, head, 0, got);
+  ::close(fd);
+  return ios == 0 && got == head.size() && word_in(head, 2) == kDatabaseMagic.w[0] &&
+         word_in(head, 3) == kDatabaseMagic.w[1];
+}
+
+bool is_empty_file(const JournalState& journal, const std::string& name) {
+  struct stat info {};
+  return ::stat(path_in(journal, name).c_str(), &info) == 0 && info.st_size == 0;
+}
+
+// Removes the backups a commit left behind (a crash after it) and the new
+// files of a RELOAD that never reached its commit (empty when it stopped
+// before their first record).
+void remove_stale_backups(const JournalState& journal) {
+  bool removed = false;
+  for (const auto& names : {journal.backup_names, journal.new_file_names}) {
+    for (const std::string& name : names) {
+      if (name.empty()) continue;
+      if (!holds_database_magic(journal, name) && !is_empty_file(journal, name)) continue;
+      removed |= remove_file(journal, name) == 0;
+    }
+  }
+  if (removed) sync_folder(journal);
+}
+
 // Rolls back the journal on disk, if there is one. FILE1_REMOVED: file 1
 // did not exist at the last commit and is gone again (the lock on it with
 // it).
@@ -318,6 +380,16 @@ StorageResult recover(JournalState& journal, bool& file1_removed) {
   if (read.valid) {
     std::array<int, 3> fds{-1, -1, -1};
     StorageResult outcome;
+    // Files 2 and 3 replaced in this change come back from their backups
+    // first; the records journaled for them then apply to those.
+    if (read.replaced) {
+      for (std::size_t backup = 0; backup < 2; ++backup) {
+        const std::string& name = journal.file_names[backup + 1];
+        if (const Word ios = restore_backup(journal, journal.backup_names[backup], name); ios != 0)
+          return StorageResult::fault(kFileIoBase[backup + 1] + ios);
+      }
+      sync_folder(journal);
+    }
     for (std::size_t file = 0; file < 3; ++file) {
       fds[file] = ::open(path_in(journal, journal.file_names[file]).c_str(), O_RDWR | O_CLOEXEC);
       if (fds[file] < 0 && errno != ENOENT) {
@@ -436,11 +508,18 @@ StorageResult claim_database(StorageState& storage, const Platform& platform, co
   journal.folder = platform.working_dir.string();
   journal.file_names = names;
   journal.journal_name = journal_name;
+  for (std::size_t backup = 0; backup < 2; ++backup) {
+    journal.backup_names[backup] =
+        host_file_name(database_file_name(dbname, kBackupFileDigits[backup]));
+    journal.new_file_names[backup] =
+        host_file_name(database_file_name(dbname, kNewFileDigits[backup]));
+  }
   bool file1_removed = false;
   if (const StorageResult recovered = recover(journal, file1_removed); recovered.failed()) {
     release_database(storage);
     return recovered;
   }
+  remove_stale_backups(journal);
   if (file1_removed) {
     // The rollback removed the locked file 1: lock the one made now.
     bool created = false;
@@ -473,6 +552,70 @@ StorageResult commit_journal(StorageState& storage) {
   end_change(journal);
   journal.file1_made = false;
   return StorageResult::success();
+}
+
+StorageResult replace_data_and_key_files(StorageState& storage) {
+  JournalState& journal = storage.journal;
+  if (!journal.armed) return StorageResult::fault(kStatusJournalIo + kIosBadRequest);
+  if (journal.fd < 0) {
+    if (const Word ios = begin_change(storage, journal); ios != 0)
+      return StorageResult::fault(kStatusJournalIo + ios);
+  }
+  // The new files reach the disk before anything names them.
+  std::array<DirectUnit*, 2> units{};
+  for (std::size_t file = 0; file < 2; ++file) {
+    units[file] = storage.direct_units.find(kReplacedUnits[file]);
+    const Word base = kFileIoBase[file + 1];
+    if (units[file] == nullptr || !units[file]->connected())
+      return StorageResult::fault(base + kIosBadRequest);
+    if (const Word ios = sync_descriptor(journal, units[file]->file_name, units[file]->fd);
+        ios != 0)
+      return StorageResult::fault(base + ios);
+  }
+  // The committed files stay reachable under the backup names.
+  for (std::size_t file = 0; file < 2; ++file) {
+    const Word base = kFileIoBase[file + 1];
+    const std::string backup = path_in(journal, journal.backup_names[file]);
+    if (::access(backup.c_str(), F_OK) == 0) {
+      if (!holds_database_magic(journal, journal.backup_names[file]))
+        return StorageResult::fault(base + ios_from_errno(EEXIST));
+      if (const Word ios = remove_file(journal, journal.backup_names[file]); ios != 0)
+        return StorageResult::fault(base + ios);
+    }
+    if (::link(path_in(journal, journal.file_names[file + 1]).c_str(), backup.c_str()) != 0)
+      return StorageResult::fault(base + ios_from_errno(errno));
+  }
+  sync_folder(journal);
+  std::vector<unsigned char> entry;
+  append_word(entry, kReplacementEntry);
+  for (int word = 1; word < kEntryHeadWords; ++word) append_word(entry, 0);
+  append_word(entry, checksum(entry, journal.nonce));
+  before(journal, FileStep::kJournalWrite, journal.journal_name, journal.fd, journal.journal_bytes,
+         entry);
+  Word ios = write_fully(journal.fd, entry, journal.journal_bytes);
+  if (ios == 0) ios = sync_descriptor(journal, journal.journal_name, journal.fd);
+  if (ios != 0) return StorageResult::fault(kStatusJournalIo + ios);
+  journal.journal_bytes += static_cast<std::int64_t>(entry.size());
+  journal.replaced = true;
+  for (std::size_t file = 0; file < 2; ++file) {
+    const std::string& name = journal.file_names[file + 1];
+    before(journal, FileStep::kRemove, units[file]->file_name, -1);
+    if (::rename(path_in(journal, units[file]->file_name).c_str(),
+                 path_in(journal, name).c_str()) != 0) {
+      return StorageResult::fault(kFileIoBase[file + 1] + ios_from_errno(errno));
+    }
+    units[file]->file_name = name;
+  }
+  sync_folder(journal);
+  return StorageResult::success();
+}
+
+void remove_replaced_backups(StorageState& storage) {
+  const JournalState& journal = storage.journal;
+  for (const std::string& backup : journal.backup_names) {
+    if (!backup.empty()) remove_file(journal, backup);
+  }
+  sync_folder(journal);
 }
 
 StorageResult roll_back_journal(StorageState& storage) {

@@ -44,6 +44,20 @@
 //     5+N   checksum of words 1..4+N, seeded with the nonce
 //   checksum: 32-bit FNV-1a over the bytes of the words, started from
 //   2166136261 XOR the seed (0 for the header).
+//   A replacement entry (file number -2, record number, record length and
+//   N all 0, then its checksum) says that files 2 and 3 are about to be
+//   replaced by whole new files (RELOAD), their committed contents kept
+//   under the backup names (digits 7 and 8: PARTS7 for PARTS2, PARTS8 for
+//   PARTS3). A rollback first puts the backups back in place.
+//
+// Replacing files 2 and 3 (replace_data_and_key_files): the new files are
+// built under their own names, outside the journal; at the commit, after
+// file 1 is written and journaled, the old files are linked to the backup
+// names, the replacement entry is appended and synced, and the new files
+// are renamed over the old ones. Removing the journal commits the three
+// files together; the backups are removed after it. A crash before that
+// removal leaves the old database, after it the new one; backups left
+// behind by a crash after the commit are removed by the next open.
 //
 // StorageStatus codes: 14 the database is in use by another session
 // (database_lock.h); 2400 + s a failed transfer on the journal; a failed
@@ -72,6 +86,15 @@ struct StorageState;
 inline constexpr Word kStatusDatabaseInUse = 14;
 inline constexpr Word kStatusJournalIo = 2400;
 inline constexpr int kJournalFileDigit = 4;
+// The files RELOAD builds beside the database's own (PARTS5, PARTS6 for
+// PARTS), and the backups of files 2 and 3 while they are being replaced
+// (PARTS7, PARTS8). An open removes any of them left by a crash (only a
+// file that carries the magic word "ZELDATA " or is empty: never a file
+// of the user's).
+inline constexpr int kNewDataFileDigit = 5;
+inline constexpr int kNewKeyFileDigit = 6;
+inline constexpr int kDataBackupDigit = 7;
+inline constexpr int kKeyBackupDigit = 8;
 
 // The steps by which the file layer changes files on disk.
 enum class FileStep {
@@ -121,6 +144,10 @@ struct JournalState {
   std::array<std::int64_t, 3> old_length{};  // -1: absent at the commit
   std::array<std::vector<bool>, 3> saved;    // records whose old words are journaled
   std::array<bool, 3> written{};             // files written since the commit
+  // Files 2 and 3 have been replaced in this change (their backups exist).
+  bool replaced = false;
+  std::array<std::string, 2> backup_names;    // of files 2 and 3
+  std::array<std::string, 2> new_file_names;  // RELOAD's new files 2 and 3
 
   FileStepHook before_step;
 };
@@ -145,6 +172,16 @@ StorageResult claim_database(StorageState& storage, const Platform& platform, co
 // Commits what was written since the last commit: syncs those files and the
 // folder, removes the journal. Nothing to do when nothing was written.
 StorageResult commit_journal(StorageState& storage);
+// Puts the files connected to the units of files 2 and 3 in place of the
+// database's files 2 and 3, inside the change under way (begun when none
+// is): syncs them, keeps the old files under the backup names, journals the
+// replacement and renames the new files; the units then know the files by
+// the database's names. The commit that follows makes it final, a rollback
+// undoes it. Fails with 2200+s / 2300+s (a sync, link or rename of that
+// file) or 2400+s (the journal); the change is then to be rolled back.
+StorageResult replace_data_and_key_files(StorageState& storage);
+// Removes the backups of files 2 and 3 after the commit of a replacement.
+void remove_replaced_backups(StorageState& storage);
 // Undoes what was written since the last commit, now (the journal as for a
 // session that did not commit).
 StorageResult roll_back_journal(StorageState& storage);

@@ -269,6 +269,83 @@ TEST_F(CrashTest, EveryKillPointLeavesTheLastCommittedDatabase) {
             << recovery_kills << " kills inside the rollback\n";
 }
 
+// RELOAD killed before each of its file steps (whole and torn), and the
+// rollback of its fullest journal killed at each of its own: the database
+// then opens with the same answers, its three files exactly those before
+// RELOAD or exactly those of a RELOAD that ran to its end (the packed files
+// once the journal is removed), and nothing of RELOAD's is left beside it.
+TEST_F(CrashTest, EveryKillPointOfReloadLeavesTheOldOrThePackedDatabase) {
+  const fs::path base = fresh("reload_base");
+  ASSERT_EQ(run_program(ZEL_BINARY, base, workload_, {}).exit_status, 0);
+  const std::string reload_session = "OPEN CRASH\nRELOAD\nEXIT\n";
+  const auto from_base = [&](const std::string& name) {
+    const fs::path folder = fresh(name);
+    copy_folder(base, folder);
+    return folder;
+  };
+  const DatabaseState old_state = check_database(from_base("reload_old"));
+  const fs::path packed = from_base("reload_packed");
+  const ProgramRun reloaded = run_program(ZEL_BINARY, packed, reload_session, {});
+  ASSERT_EQ(reloaded.output.find("ERROR"), std::string::npos) << reloaded.output;
+  const DatabaseState new_state = check_database(packed);
+  ASSERT_EQ(new_state.output, old_state.output);
+  ASSERT_NE(new_state.files, old_state.files) << "the packed files differ from the old ones";
+
+  const fs::path traced = from_base("reload_traced");
+  const fs::path trace_file = scratch_.path() / "reload.trace";
+  run_program(ZEL_CRASHABLE_BINARY, traced, reload_session,
+              {"ZEL_CRASH_TRACE=" + trace_file.string()});
+  const std::vector<std::string> trace = lines_of(trace_file);
+  ASSERT_GT(trace.size(), 0u);
+
+  const auto expect_old_or_new = [&](const fs::path& folder, bool packed_files,
+                                     const std::string& where) {
+    const DatabaseState got = check_database(folder);
+    EXPECT_EQ(got.output, old_state.output) << where;
+    EXPECT_TRUE(got.files == (packed_files ? new_state.files : old_state.files))
+        << where << ": the files should be " << (packed_files ? "the packed ones" : "the old ones");
+    EXPECT_FALSE(got.journal_left) << where;
+    for (const char* left : {"CRASH5", "CRASH6", "CRASH7", "CRASH8"})
+      EXPECT_FALSE(fs::exists(folder / left)) << where << ": " << left << " left";
+  };
+  for (long step = 1; step <= static_cast<long>(trace.size()); ++step) {
+    const std::string& kind = trace[static_cast<std::size_t>(step - 1)];
+    const bool write = kind.rfind("record", 0) == 0 || kind.rfind("journal", 0) == 0;
+    const bool packed_files = commits_before(trace, step) > 0;
+    for (bool tear : {false, true}) {
+      if (tear && !write) continue;
+      const std::string where = "RELOAD killed before step " + std::to_string(step) + " (" + kind +
+                                ")" + (tear ? ", torn" : "");
+      const fs::path folder = from_base("reload_killed");
+      std::vector<std::string> env{"ZEL_CRASH_AT=" + std::to_string(step)};
+      if (tear) env.push_back("ZEL_CRASH_TEAR=1");
+      ASSERT_TRUE(run_program(ZEL_CRASHABLE_BINARY, folder, reload_session, env).killed) << where;
+      if (!tear && kind == std::string("remove ") + kJournal) {
+        // The fullest journal, with the replacement in it: its rollback is
+        // killed at each of its steps, then done again.
+        const fs::path counted = fresh("reload_counted");
+        copy_folder(folder, counted);
+        const fs::path recovery_trace = scratch_.path() / "reload_recovery.trace";
+        fs::remove(recovery_trace);
+        run_program(ZEL_CRASHABLE_BINARY, counted, kCheckSession,
+                    {"ZEL_CRASH_TRACE=" + recovery_trace.string()});
+        const long recovery_steps = static_cast<long>(lines_of(recovery_trace).size());
+        ASSERT_GT(recovery_steps, 0);
+        for (long again = 1; again <= recovery_steps; ++again) {
+          const fs::path twice = fresh("reload_twice");
+          copy_folder(folder, twice);
+          ASSERT_TRUE(run_program(ZEL_CRASHABLE_BINARY, twice, kCheckSession,
+                                  {"ZEL_CRASH_AT=" + std::to_string(again)})
+                          .killed);
+          expect_old_or_new(twice, false, where + ", rollback killed at " + std::to_string(again));
+        }
+      }
+      expect_old_or_new(folder, packed_files, where);
+      if (HasFailure()) return;
+    }
+  }
+}
+
 // Two programs at once: while one has the database open, another's OPEN is
 // refused with the message of code 14 and opens nothing; once the first has
 // ended, the second opens it.

@@ -1,0 +1,59 @@
+// Deleting rows the way the row commands leave them (the link negated, the
+// relation's row count lowered, first and last RowId untouched), for tests
+// that need deleted rows in a database: a database from a script, then
+//   delete_rows(ctx, "ITEMS", [](int row) { return row % 2 == 0; });
+// deletes the 2nd, 4th ... live rows of ITEMS in chain order.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "context.h"
+#include "ground/row_id.h"
+#include "storage/relation_table.h"
+#include "storage/row_storage.h"
+
+namespace zel::testing_support {
+
+// The RowIds of the live rows of relation NAME, in chain order.
+inline std::vector<Word> live_row_ids(Context& ctx, const std::string& name) {
+  StorageState& storage = ctx.storage;
+  std::vector<Word> ids;
+  Word status = 1;
+  if (LOCREL(storage, make_name8(name)) == 0) RELGET(storage, status);
+  if (status != 0) return ids;
+  Word id = storage.current_relation.first_row;
+  while (id > 0 && names_stored_row(id, storage.data_file.fill_record)) {
+    storage.scan.current_row_id = id;
+    Word index = 0;
+    Word length = 0;
+    GETDAT(storage, 1, id, index, length);
+    if (id < 0 || storage.status != 0) break;
+    ids.push_back(storage.scan.current_row_id);
+  }
+  return ids;
+}
+
+// Deletes the live rows of relation NAME whose place in the chain (from 1)
+// satisfies CHOSEN; returns how many were deleted.
+inline int delete_rows(Context& ctx, const std::string& name,
+                       const std::function<bool(int)>& chosen) {
+  StorageState& storage = ctx.storage;
+  const std::vector<Word> ids = live_row_ids(ctx, name);
+  int deleted = 0;
+  for (std::size_t place = 0; place < ids.size(); ++place) {
+    if (!chosen(static_cast<int>(place) + 1)) continue;
+    DELDAT(storage, 1, ids[place]);
+    ++deleted;
+  }
+  Word status = 1;
+  if (LOCREL(storage, make_name8(name)) == 0) RELGET(storage, status);
+  if (status == 0) {
+    storage.current_relation.row_count -= deleted;
+    RELPUT(storage);
+  }
+  return deleted;
+}
+
+}  // namespace zel::testing_support
