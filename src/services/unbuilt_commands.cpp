@@ -20,20 +20,12 @@ void LSTREL(Context&) {}
 void XHIBIT(Context&) {}
 void MODIFY(Context&) {}
 void RULES(Context&) {}
-void ISREL(Context&) {}
-void PJECT(Context&) {}
-void SUBREL(Context&) {}
-void JOIREL(Context&) {}
 void RELOAD(Context&) {}
 void UNLOAD(Context&) {}
 void ZLHELP(Context&) {}
 
 void TALLY(Context& ctx) {
   report_not_available(ctx, "TALLY");
-}
-
-void CMPUTE(Context& ctx) {
-  report_not_available(ctx, "COMPUTE");
 }
 
 void INTCON(Context&, Word& code) {
