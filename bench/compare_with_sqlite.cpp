@@ -8,7 +8,12 @@
 //   - LOAD with the script piped on standard input, and LOAD of a data file
 //     through INPUT, against sqlite3's .import of the same rows as CSV;
 //   - three scans with a WHERE clause and a SELECT of every row, each report
-//     written to a file, against the same SELECT in sqlite3 with .output.
+//     written to a file, against the same SELECT in sqlite3 with .output;
+//   - COMPUTE AVE PRICE against SELECT avg(price);
+//   - JOIN of SMALL (SID INTEGER, TAG INTEGER; a tenth as many rows, each
+//     SID naming one ITEMS row) with ITEMS on its key ID, forming a new
+//     relation, against CREATE TABLE ... AS SELECT ... JOIN with an index on
+//     items(id). Both databases are built untimed and copied before each run.
 //
 // ZEL_BENCH_ROWS sets the number of rows (default 1,000,000), ZEL_BENCH_RUNS
 // the runs of each workload (default 5).
@@ -56,6 +61,34 @@ double median(std::vector<double> times) {
   return times.size() % 2 == 1 ? times[middle] : (times[middle - 1] + times[middle]) / 2.0;
 }
 
+// The join workload: JOINS (SMALL and ITEMS keyed on ID) built by
+// join_build.zel, the same tables and index in join.db, the timed scripts.
+void write_join_inputs(const fs::path& dir, long rows) {
+  const long small_rows = std::max(1L, rows / 10);
+  {
+    std::ofstream build(dir / "join_build.zel");
+    build << "DEFINE JOINS\nOWNER BOSS\nATTRIBUTES\nSID INTEGER\nTAG INTEGER\nID INTEGER KEY\n"
+             "NAME TEXT 8\nPRICE REAL\nQTY INTEGER\nCODE TEXT 4\nRELATIONS\nSMALL WITH SID TAG\n"
+             "ITEMS WITH ID NAME PRICE QTY CODE\nEND\nOPEN JOINS\nUSER BOSS\nLOAD SMALL\n";
+    std::ofstream csv(dir / "small.csv");
+    for (long k = 0; k < small_rows; ++k) {
+      const long sid = (k * 7919) % rows + 1;  // spread over ITEMS, each once
+      build << sid << ' ' << k << '\n';
+      csv << sid << ',' << k << '\n';
+    }
+    build << "END\nINPUT ROWS\nEXIT\n";
+  }
+  std::ofstream(dir / "join_build.sql")
+      << "CREATE TABLE small(sid INTEGER, tag INTEGER);\n"
+         "CREATE TABLE items(id INTEGER, name TEXT, price REAL, qty INTEGER, code TEXT);\n"
+         ".mode csv\n.import small.csv small\n.import rows.csv items\n"
+         "CREATE INDEX items_id ON items(id);\n";
+  std::ofstream(dir / "join.zel")
+      << "OPEN JOINS\nUSER BOSS\nJOIN SMALL USING SID WITH ITEMS USING ID FORMING RES\nEXIT\n";
+  std::ofstream(dir / "join.sql")
+      << "CREATE TABLE res AS SELECT * FROM small JOIN items ON items.id = small.sid;\n";
+}
+
 // Writes the scripts and the data of every workload into DIR.
 void write_inputs(const fs::path& dir, long rows) {
   write_item_rows(dir, rows);
@@ -81,6 +114,10 @@ void write_inputs(const fs::path& dir, long rows) {
        "SELECT * FROM items WHERE (qty < 10 OR price > 990.0) AND code = 'XXXX';"},
       {"all", "SELECT ALL FROM ITEMS", "SELECT * FROM items;"},
   };
+  std::ofstream(dir / "compute.zel")
+      << "OPEN BENCH\nUSER BOSS\nOUTPUT REPORT\nCOMPUTE AVE PRICE FROM ITEMS\nEXIT\n";
+  std::ofstream(dir / "compute.sql") << ".output report.txt\nSELECT avg(price) FROM items;\n";
+  write_join_inputs(dir, rows);
   for (const auto& select : selects) {
     std::ofstream(dir / (std::string(select.name) + ".zel"))
         << "OPEN BENCH\nUSER BOSS\nOUTPUT REPORT\n"
@@ -149,6 +186,13 @@ int main() {
   const std::string fresh_sqlite = "rm -f bench.db";
   const std::string import = sqlite_run("import.sql");
 
+  // The join's databases, built once; each run starts from a copy.
+  run_untimed(cd + "rm -f JOINS1 JOINS2 JOINS3 join.db && " + zel_run("join_build.zel") +
+              " && mkdir -p joinsaved && cp JOINS1 JOINS2 JOINS3 joinsaved/");
+  if (with_sqlite) run_untimed(cd + "sqlite3 join.db < join_build.sql > /dev/null 2>&1");
+  const std::string fresh_join_zel = "cp joinsaved/JOINS1 joinsaved/JOINS2 joinsaved/JOINS3 .";
+  const std::string fresh_join_sqlite = "cp join.db joinrun.db";
+
   const std::vector<Workload> workloads = {
       {"LOAD, script piped on standard input", zel_run("load_piped.zel"), import, fresh_zel,
        fresh_sqlite},
@@ -161,6 +205,10 @@ int main() {
        sqlite_run("three.sql"), "", ""},
       {"SELECT ALL FROM ITEMS (every row), to a file", zel_run("all.zel"), sqlite_run("all.sql"),
        "", ""},
+      {"COMPUTE AVE PRICE FROM ITEMS, to a file", zel_run("compute.zel"), sqlite_run("compute.sql"),
+       "", ""},
+      {"JOIN EQ, a tenth as many rows with ITEMS keyed on ID", zel_run("join.zel"),
+       "sqlite3 joinrun.db < join.sql > sqlite.out 2>&1", fresh_join_zel, fresh_join_sqlite},
   };
   std::vector<Result> results;
   for (const Workload& work : workloads) {
