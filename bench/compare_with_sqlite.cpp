@@ -15,6 +15,11 @@
 //   - RELOAD after about half the rows were deleted (QTY LT 500), against
 //     VACUUM after the same DELETE; each run starts from a copy of the
 //     loaded database and deletes untimed.
+//   - COMPUTE AVE PRICE against SELECT avg(price);
+//   - JOIN of SMALL (SID INTEGER, TAG INTEGER; a tenth as many rows, each
+//     SID naming one ITEMS row) with ITEMS on its key ID, forming a new
+//     relation, against CREATE TABLE ... AS SELECT ... JOIN with an index on
+//     items(id). Both databases are built untimed and copied before each run.
 //
 // ZEL_BENCH_ROWS sets the number of rows (default 1,000,000), ZEL_BENCH_RUNS
 // the runs of each workload (default 5).
@@ -62,6 +67,34 @@ double median(std::vector<double> times) {
   return times.size() % 2 == 1 ? times[middle] : (times[middle - 1] + times[middle]) / 2.0;
 }
 
+// The join workload: JOINS (SMALL and ITEMS keyed on ID) built by
+// join_build.zel, the same tables and index in join.db, the timed scripts.
+void write_join_inputs(const fs::path& dir, long rows) {
+  const long small_rows = std::max(1L, rows / 10);
+  {
+    std::ofstream build(dir / "join_build.zel");
+    build << "DEFINE JOINS\nOWNER BOSS\nATTRIBUTES\nSID INTEGER\nTAG INTEGER\nID INTEGER KEY\n"
+             "NAME TEXT 8\nPRICE REAL\nQTY INTEGER\nCODE TEXT 4\nRELATIONS\nSMALL WITH SID TAG\n"
+             "ITEMS WITH ID NAME PRICE QTY CODE\nEND\nOPEN JOINS\nUSER BOSS\nLOAD SMALL\n";
+    std::ofstream csv(dir / "small.csv");
+    for (long k = 0; k < small_rows; ++k) {
+      const long sid = (k * 7919) % rows + 1;  // spread over ITEMS, each once
+      build << sid << ' ' << k << '\n';
+      csv << sid << ',' << k << '\n';
+    }
+    build << "END\nINPUT ROWS\nEXIT\n";
+  }
+  std::ofstream(dir / "join_build.sql")
+      << "CREATE TABLE small(sid INTEGER, tag INTEGER);\n"
+         "CREATE TABLE items(id INTEGER, name TEXT, price REAL, qty INTEGER, code TEXT);\n"
+         ".mode csv\n.import small.csv small\n.import rows.csv items\n"
+         "CREATE INDEX items_id ON items(id);\n";
+  std::ofstream(dir / "join.zel")
+      << "OPEN JOINS\nUSER BOSS\nJOIN SMALL USING SID WITH ITEMS USING ID FORMING RES\nEXIT\n";
+  std::ofstream(dir / "join.sql")
+      << "CREATE TABLE res AS SELECT * FROM small JOIN items ON items.id = small.sid;\n";
+}
+
 // Writes the scripts and the data of every workload into DIR.
 void write_inputs(const fs::path& dir, long rows) {
   write_item_rows(dir, rows);
@@ -94,6 +127,10 @@ void write_inputs(const fs::path& dir, long rows) {
   std::ofstream(dir / "delete_half.sql") << "DELETE FROM items WHERE qty < 500;\n";
   std::ofstream(dir / "reload.zel") << "OPEN BENCH\nUSER BOSS\nRELOAD\nEXIT\n";
   std::ofstream(dir / "vacuum.sql") << "VACUUM;\n";
+  std::ofstream(dir / "compute.zel")
+      << "OPEN BENCH\nUSER BOSS\nOUTPUT REPORT\nCOMPUTE AVE PRICE FROM ITEMS\nEXIT\n";
+  std::ofstream(dir / "compute.sql") << ".output report.txt\nSELECT avg(price) FROM items;\n";
+  write_join_inputs(dir, rows);
   for (const auto& select : selects) {
     std::ofstream(dir / (std::string(select.name) + ".zel"))
         << "OPEN BENCH\nUSER BOSS\nOUTPUT REPORT\n"
@@ -178,6 +215,13 @@ int main() {
   const std::string keep_sqlite = "cp bench.db keep.db";
   const std::string restore_sqlite = "cp keep.db bench.db";
 
+  // The join's databases, built once; each run starts from a copy.
+  run_untimed(cd + "rm -f JOINS1 JOINS2 JOINS3 join.db && " + zel_run("join_build.zel") +
+              " && mkdir -p joinsaved && cp JOINS1 JOINS2 JOINS3 joinsaved/");
+  if (with_sqlite) run_untimed(cd + "sqlite3 join.db < join_build.sql > /dev/null 2>&1");
+  const std::string fresh_join_zel = "cp joinsaved/JOINS1 joinsaved/JOINS2 joinsaved/JOINS3 .";
+  const std::string fresh_join_sqlite = "cp join.db joinrun.db";
+
   const std::vector<Workload> workloads = {
       {"LOAD, script piped on standard input", zel_run("load_piped.zel"), import, fresh_zel,
        fresh_sqlite},
@@ -196,6 +240,10 @@ int main() {
       {"RELOAD after deleting half the rows (sqlite3 VACUUM)", zel_run("reload.zel"),
        sqlite_run("vacuum.sql"), restore_zel + " && " + zel_run("delete_half.zel"),
        restore_sqlite + " && " + sqlite_run("delete_half.sql")},
+      {"COMPUTE AVE PRICE FROM ITEMS, to a file", zel_run("compute.zel"), sqlite_run("compute.sql"),
+       "", ""},
+      {"JOIN EQ, a tenth as many rows with ITEMS keyed on ID", zel_run("join.zel"),
+       "sqlite3 joinrun.db < join.sql > sqlite.out 2>&1", fresh_join_zel, fresh_join_sqlite},
   };
   std::vector<Result> results;
   for (const Workload& work : workloads) {

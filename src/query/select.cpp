@@ -18,6 +18,7 @@
 #include "lexer/item_access.h"
 #include "lexer/record_scanner.h"
 #include "lexer/set_options.h"
+#include "query/compute.h"
 #include "report/output_lines.h"
 #include "report/row_format.h"
 #include "services/messages.h"

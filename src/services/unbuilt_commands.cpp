@@ -20,18 +20,10 @@ void LSTREL(Context&) {}
 void XHIBIT(Context&) {}
 void MODIFY(Context&) {}
 void RULES(Context&) {}
-void ISREL(Context&) {}
-void PJECT(Context&) {}
-void SUBREL(Context&) {}
-void JOIREL(Context&) {}
 void ZLHELP(Context&) {}
 
 void TALLY(Context& ctx) {
   report_not_available(ctx, "TALLY");
-}
-
-void CMPUTE(Context& ctx) {
-  report_not_available(ctx, "COMPUTE");
 }
 
 }  // namespace zel

@@ -1,7 +1,7 @@
 // The one home of the commands and routines whose subsystems are not built
 // yet, so that the dispatcher, the main routine and QUERY can already hand
 // over to them. The commands do nothing beyond the checks their caller made;
-// TALLY and CMPUTE say that they are not available yet. Whoever builds
+// TALLY says that it is not available yet. Whoever builds
 // a subsystem moves its routines to their home module and deletes them here.
 // The module sits below every command so that any caller can reach it.
 #pragma once
@@ -16,14 +16,9 @@ void LSTREL(Context& ctx);  // LISTREL
 void XHIBIT(Context& ctx);  // EXHIBIT
 void MODIFY(Context& ctx);  // CHANGE, RENAME, DELETE, REMOVE
 void RULES(Context& ctx);   // PRINT (the rule listing)
-void ISREL(Context& ctx);   // INTERSECT
-void PJECT(Context& ctx);   // PROJECT
-void SUBREL(Context& ctx);  // SUBTRACT
-void JOIREL(Context& ctx);  // JOIN
-// TALLY and CMPUTE (COMPUTE): run by QUERY once it has opened the relation,
-// compiled the WHERE clause and found a row; each says it is not available.
+// TALLY: run by QUERY once it has opened the relation, compiled the WHERE
+// clause and found a row; it says it is not available.
 void TALLY(Context& ctx);
-void CMPUTE(Context& ctx);
 // HELP: works on the current (HELP) record; returns to the record reader.
 void ZLHELP(Context& ctx);
 
