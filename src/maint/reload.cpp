@@ -27,6 +27,7 @@ constexpr int kReadSlot = 1;
 constexpr Word kRowHeadWords = 2;  // link and length
 constexpr Name8 kFileMagic = constant_name8("ZELDATA ");
 
+constexpr const char* kStoppedMessage = " -ERROR- RELOAD STOPPED - THE DATABASE IS AS IT WAS";
 constexpr const char* kKeysRemovedMessage =
     " -WARNING- KEYS NOT YET REBUILT ARE REMOVED - BUILD KEY MAKES THEM AGAIN";
 
@@ -227,6 +228,7 @@ void reopen_after_failure(Context& ctx, const Name8& packed_name, const Name8& k
   StorageState& storage = ctx.storage;
   const Word status = storage.status;
   if (status != 0) WARN(ctx, status, storage.db.name);
+  write_message(ctx, kStoppedMessage);
   RIOCLS(storage, kPackedDataUnit);
   roll_back_journal(storage).report_to(storage.status);
   const DatabaseState kept = storage.db;

@@ -10,7 +10,8 @@
 // packed one (storage/journal.h).
 //
 // Every RowId held before RELOAD (cursors, searches) is void after it.
-// RELOAD writes nothing when it succeeds. When the sort file cannot be
+// RELOAD writes nothing when it succeeds; after a failure it tells the
+// fault and that the database is as it was. When the sort file cannot be
 // opened while the keys are rebuilt, the keys not rebuilt yet are removed
 // (BUILD KEY makes them again) and RELOAD says so.
 #pragma once

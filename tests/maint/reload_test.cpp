@@ -193,7 +193,8 @@ TEST_F(ReloadTest, AFailedWriteOfThePackedFileLeavesTheOldDatabaseOpen) {
   faults.failing_writes = 1;
   run_command_mode();
   const std::string output = output_since_open();
-  EXPECT_NE(output.find("-ERROR-"), std::string::npos) << output;
+  EXPECT_NE(output.find(" -ERROR- RELOAD STOPPED - THE DATABASE IS AS IT WAS"), std::string::npos)
+      << output;
   EXPECT_EQ(output.find("SYSTEM ERROR"), std::string::npos) << output;
   // The queries after the failure answered from the old database.
   EXPECT_NE(output.find("PART9"), std::string::npos) << output;
@@ -209,7 +210,9 @@ TEST_F(ReloadTest, AFileOfTheUsersUnderTheBackupNameIsKeptAndNothingChanges) {
   const std::vector<unsigned char> mine{'M', 'I', 'N', 'E', '\n'};
   scratch.write_bytes("SHOP7", mine);
   reload(kQueries);
-  EXPECT_NE(output_since_open().find("-ERROR-"), std::string::npos) << output_since_open();
+  EXPECT_NE(output_since_open().find(" -ERROR- RELOAD STOPPED - THE DATABASE IS AS IT WAS"),
+            std::string::npos)
+      << output_since_open();
   EXPECT_EQ(scratch.bytes_of("SHOP7"), mine);
   EXPECT_EQ(database_bytes(), bytes);
   EXPECT_EQ(answers(), before);
