@@ -138,6 +138,13 @@ struct PairWriter {
   ResultRow result_row{};
   bool too_long_told = false;
 
+  // The next row of the first relation, numbered ROW_NUMBER.
+  void start(std::span<const Word> row, Word number) {
+    first_row = row;
+    row_number = number;
+    too_long_told = false;
+  }
+
   bool add(std::span<const Word> partner) {
     if (!build_result_row(layout, first_row, partner, result_row)) {
       if (!too_long_told) warn_skipped_row(ctx, row_number, "RESULT ROW TOO LONG", skipped);
@@ -217,6 +224,7 @@ PairsOutcome append_keyed_pairs(Context& ctx, Word element_type, PairWriter& pai
     GETDAT(storage, kSearchSlot, id, index, length);
     if (storage.status != 0) return PairsOutcome::kStopped;
     storage.status = before;
+    if (id < 0) continue;  // the row is gone; the key still named it
     const std::span<const Word> partner = row_words(storage, index, length);
     if (!row_satisfies_conditions(ctx.access.conditions, tolerance, 1, partner)) continue;
     if (!pairs.add(partner)) return PairsOutcome::kStopped;
@@ -233,6 +241,7 @@ void JOIN(Context& ctx, const RelationSchema& first, const RelationSchema& secon
   std::vector<Word> row;
   Word row_number = 0;
   int skipped = 0;
+  PairWriter pairs{ctx, layout, {}, 0, skipped, result};
   while (walk.next(ctx, row)) {
     ++row_number;
     const RowValue value = locate_row_value(row, first_attribute.column, first_attribute.length);
@@ -242,7 +251,7 @@ void JOIN(Context& ctx, const RelationSchema& first, const RelationSchema& secon
       continue;
     }
     set_join_value(ctx.access.conditions, value);
-    PairWriter pairs{ctx, layout, row, row_number, skipped, result};
+    pairs.start(row, row_number);
     const PairsOutcome outcome = ctx.access.conditions.search_key != 0
                                      ? append_keyed_pairs(ctx, second_attribute.element, pairs)
                                      : append_searched_pairs(ctx, second, pairs);
