@@ -7,10 +7,13 @@
 #include "access/relation_schema.h"
 #include "access/row_search.h"
 #include "context.h"
+#include "ground/row_id.h"
 #include "ground/row_value.h"
+#include "io/interrupts.h"
 #include "lexer/item_access.h"
 #include "relops/result_relation.h"
 #include "services/messages.h"
+#include "storage/key_index.h"
 #include "storage/row_storage.h"
 
 namespace zel {
@@ -123,29 +126,109 @@ void set_join_value(ConditionTable& table, const RowValue& value) {
 
 enum class PairsOutcome { kDone, kStopped };
 
-// Appends a result row for every partner the search of the second relation
-// delivers; kStopped on an interrupt or a storage fault.
-PairsOutcome append_pairs(Context& ctx, const RelationSchema& second, const ResultLayout& layout,
-                          std::span<const Word> first_row, Word row_number, int& skipped,
-                          ResultRelation& result) {
-  restart_search(ctx, second.first_row, ctx.access.conditions.search_key);
-  ResultRow result_row;
+// One partner found: its result row appended, or the pair skipped (once per
+// first row) when the row would be too long. False on a storage fault.
+struct PairWriter {
+  Context& ctx;
+  const ResultLayout& layout;
+  std::span<const Word> first_row;
+  Word row_number;
+  int& skipped;
+  ResultRelation& result;
+  ResultRow result_row{};
   bool too_long_told = false;
+
+  // The next row of the first relation, numbered ROW_NUMBER.
+  void start(std::span<const Word> row, Word number) {
+    first_row = row;
+    row_number = number;
+    too_long_told = false;
+  }
+
+  bool add(std::span<const Word> partner) {
+    if (!build_result_row(layout, first_row, partner, result_row)) {
+      if (!too_long_told) warn_skipped_row(ctx, row_number, "RESULT ROW TOO LONG", skipped);
+      too_long_told = true;
+      return true;
+    }
+    return result.append(ctx, result_row.data());
+  }
+};
+
+// The partners the row search of the second relation delivers, every row
+// tested against the condition.
+PairsOutcome append_searched_pairs(Context& ctx, const RelationSchema& second, PairWriter& pairs) {
+  restart_search(ctx, second.first_row, 0);
   for (;;) {
     Word index = 0;
     Word length = 0;
     ZLLOOK(ctx, index, kSearchSlot, length);
     if (ctx.storage.status != 0) break;
-    const std::span<const Word> partner = row_words(ctx.storage, index, length);
-    if (!build_result_row(layout, first_row, partner, result_row)) {
-      if (!too_long_told) warn_skipped_row(ctx, row_number, "RESULT ROW TOO LONG", skipped);
-      too_long_told = true;
-      continue;
-    }
-    if (!result.append(ctx, result_row.data())) return PairsOutcome::kStopped;
+    if (!pairs.add(row_words(ctx.storage, index, length))) return PairsOutcome::kStopped;
   }
   const bool ended = ctx.storage.status == kNoMoreRows;
   return ended ? PairsOutcome::kDone : PairsOutcome::kStopped;
+}
+
+// As the row search does before each row: Ctrl-C ends the command with its
+// warning; an end request stays pending for the record reader.
+bool join_interrupted(Context& ctx) {
+  if (end_requested()) return true;
+  if (!take_cancel()) return false;
+  write_message(ctx, kInterruptedMessage);
+  return true;
+}
+
+// The first row the key holds under the join value's key word (its first
+// word; BTLKT takes a text's), and where the rest of them are listed.
+void look_up_key(Context& ctx, Word element_type, Word& row_id, Word& next) {
+  StorageState& storage = ctx.storage;
+  const ConditionTable& table = ctx.access.conditions;
+  storage.key_cursor = table.search_key;
+  const Word words = packed_lo(table.value_shapes[0]);
+  if (element_type == kTypeTextValue) {
+    BTLKT(storage, std::span<const Word>(table.value_pool).first(words), row_id, next);
+  } else if (element_type == kTypeInteger) {
+    BTLKI(storage, table.value_pool[0], row_id, next);
+  } else {
+    BTLKR(storage, table.value_pool[0], row_id, next);
+  }
+}
+
+// The partners the key of the second relation's join attribute leads to.
+// The key holds the first word of each value only, so every row it gives
+// is tested against the whole condition.
+PairsOutcome append_keyed_pairs(Context& ctx, Word element_type, PairWriter& pairs) {
+  StorageState& storage = ctx.storage;
+  const Tolerance tolerance = current_tolerance(ctx);
+  Word row_id = 0;
+  Word next = 0;
+  look_up_key(ctx, element_type, row_id, next);
+  for (;;) {
+    if (join_interrupted(ctx)) {
+      storage.status = kSearchInterrupted;
+      return PairsOutcome::kStopped;
+    }
+    if (row_id == 0) {
+      if (next == 0) return PairsOutcome::kDone;
+      MOTSCN(storage, next, row_id);
+      if (row_id == 0) return PairsOutcome::kDone;
+    }
+    Word id = row_id;
+    row_id = 0;
+    if (!names_stored_row(id, storage.data_file.fill_record)) continue;
+    Word index = 0;
+    Word length = 0;
+    const Word before = storage.status;
+    storage.status = 0;
+    GETDAT(storage, kSearchSlot, id, index, length);
+    if (storage.status != 0) return PairsOutcome::kStopped;
+    storage.status = before;
+    if (id < 0) continue;  // the row is gone; the key still named it
+    const std::span<const Word> partner = row_words(storage, index, length);
+    if (!row_satisfies_conditions(ctx.access.conditions, tolerance, 1, partner)) continue;
+    if (!pairs.add(partner)) return PairsOutcome::kStopped;
+  }
 }
 
 }  // namespace
@@ -158,6 +241,7 @@ void JOIN(Context& ctx, const RelationSchema& first, const RelationSchema& secon
   std::vector<Word> row;
   Word row_number = 0;
   int skipped = 0;
+  PairWriter pairs{ctx, layout, {}, 0, skipped, result};
   while (walk.next(ctx, row)) {
     ++row_number;
     const RowValue value = locate_row_value(row, first_attribute.column, first_attribute.length);
@@ -167,10 +251,11 @@ void JOIN(Context& ctx, const RelationSchema& first, const RelationSchema& secon
       continue;
     }
     set_join_value(ctx.access.conditions, value);
-    if (append_pairs(ctx, second, layout, row, row_number, skipped, result) ==
-        PairsOutcome::kStopped) {
-      return;
-    }
+    pairs.start(row, row_number);
+    const PairsOutcome outcome = ctx.access.conditions.search_key != 0
+                                     ? append_keyed_pairs(ctx, second_attribute.element, pairs)
+                                     : append_searched_pairs(ctx, second, pairs);
+    if (outcome == PairsOutcome::kStopped) return;
   }
 }
 

@@ -7,9 +7,11 @@
 //
 //   JOIN rel1 USING att1 WITH rel2 USING att2 FORMING rel3 [WHERE op]
 //
-// The comparison is made by the row search on the second relation, att2 op
-// value, so a key of att2 drives it when the operator is EQ. A first row
-// whose join value is null pairs with no row.
+// The condition tested on the second relation is att2 op value. With EQ and
+// a key on att2, the key leads to the candidate rows (BTLKI, BTLKR or BTLKT
+// on the value's first word, then MOTSCN), each tested against the whole
+// condition; otherwise the row search tests every row. A first row whose
+// join value is null pairs with no row.
 #pragma once
 
 #include "ground/packed_text.h"

@@ -20,8 +20,8 @@ namespace zel {
 namespace {
 
 constexpr const char* kShop =
-    "DEFINE SHOP\nOWNER BOSS\nATTRIBUTES\nK INTEGER KEY\nNAME TEXT 8\nNOTE TEXT VAR\n"
-    "PRICE REAL\nRELATIONS\nA WITH K NAME NOTE\nB WITH K PRICE\nPASSWORDS\n"
+    "DEFINE SHOP\nOWNER BOSS\nATTRIBUTES\nK INTEGER\nNAME TEXT 8\nNOTE TEXT VAR\n"
+    "PRICE REAL KEY\nRELATIONS\nA WITH K NAME NOTE\nB WITH K PRICE\nPASSWORDS\n"
     "MODIFY PASSWORD FOR B IS BMOD\nREAD PASSWORD FOR B IS BREAD\nEND\n"
     "OPEN SHOP\nUSER BOSS\nLOAD A\n1 BOLT \"ZINC\"\n2 NUT -0-\n3 PIN \"BRASS\"\nEND\n"
     "LOAD B\n1 0.5\n3 1.5\n3 2.5\nEND\n";
@@ -128,8 +128,8 @@ TEST_F(ResultRelations, ProjectKeepsTheSourcePasswordsAndNoKeys) {
   ASSERT_EQ(p.attributes.size(), 2u);
   EXPECT_EQ(p.attributes[0].column, 1);
   EXPECT_EQ(p.attributes[1].column, 2);
-  EXPECT_EQ(p.attributes[1].key, 0);
-  EXPECT_NE(schema_of("B").attributes[0].key, 0);
+  EXPECT_EQ(p.attributes[0].key, 0);
+  EXPECT_NE(schema_of("B").attributes[1].key, 0);
   EXPECT_EQ(p.read_password, make_name8("BREAD"));
   EXPECT_EQ(p.modify_password, make_name8("BMOD"));
   EXPECT_EQ(p.row_count, 3);
