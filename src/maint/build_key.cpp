@@ -174,12 +174,18 @@ void BUILD(Context& ctx) {
   Word status = 0;
   ATTPUT(ctx.storage, status);
 
-  const bool loaded = load_key_index(ctx, entry.column, entry.lo, entry.type);
+  const bool loaded = load_key_index(ctx, entry.column, entry.lo, entry.type) &&
+                      ctx.storage.status <= kStorageFaultThreshold;
   // A key that holds only some of the rows would hide the others from every
-  // search through it: when the rows could not be entered the attribute is
-  // left without a key, searched row by row as before.
+  // search through it: when the rows could not all be entered the attribute
+  // is left without a key, searched row by row as before. A storage fault
+  // stays in StorageStatus and ends the program at the next record read.
+  const Word fault = ctx.storage.status > kStorageFaultThreshold ? ctx.storage.status : 0;
   store_key(ctx, attribute, relation, loaded ? ctx.storage.key_cursor : 0);
-  if (ctx.storage.status > kStorageFaultThreshold) return;
+  if (fault != 0) {
+    ctx.storage.status = fault;
+    return;
+  }
   commit_database(ctx.storage, ctx.platform);
 }
 

@@ -20,6 +20,7 @@
 #include "storage/block_buffer.h"
 #include "storage/database_files.h"
 #include "storage/key_index.h"
+#include "storage/record_io.h"
 #include "storage/relation_table.h"
 #include "storage/row_storage.h"
 
@@ -63,6 +64,12 @@ void gather_layout(Context& ctx, RowLayout& layout) {
 RowOutcome row_buffer_exceeded(Context& ctx) {
   error_line(ctx, "RELATION ROW LENGTH EXCEEDS" + integer_field(kMaxRowWords, 5));
   return RowOutcome::kDropped;
+}
+
+int keyed_attributes(const RowLayout& layout) {
+  return static_cast<int>(
+      std::count_if(layout.schema.attributes.begin(), layout.schema.attributes.end(),
+                    [](const SchemaAttribute& attribute) { return attribute.key != 0; }));
 }
 
 // Enters the row NEW_ROW (its data words ROW) into the index of every key
@@ -136,6 +143,12 @@ RowOutcome load_row(Context& ctx, RowLayout& layout, std::span<Word> row, Word& 
   }
   // Integrity rules are checked here once a database can hold them.
 
+  // A row is stored only when every key of it can be entered: a row missing
+  // from a key would be missed by every search through that key.
+  if (!key_file_has_room(ctx.storage, keyed_attributes(layout))) {
+    ctx.storage.status = kStatusKeyIo + kIosBadRequest;
+    return RowOutcome::kDropped;
+  }
   // The row goes out of a copy: the row routines may move blocks of the
   // BlockBuffer while they bring a record into a slot.
   std::array<Word, kMaxRowWords> stored;  // only its first ROW_LENGTH words are used

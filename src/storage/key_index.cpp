@@ -654,6 +654,10 @@ bool key_uses_integer_order(Word type) {
   return type == kTypeInteger || type == kTypeTextValue;
 }
 
+bool key_file_has_room(const StorageState& storage, int insertions) {
+  return node_records_left(storage, insertions * (kMaxKeyPathDepth + 1));
+}
+
 void BTADD(StorageState& storage, Word key, Word row_id, Word type) {
   add_key(storage, key, row_id, type).report_to(storage.status);
 }

@@ -167,6 +167,12 @@ void MOTSCN(StorageState& storage, Word& next, Word& row_id);
 // when KEY or OLD is not there.
 void BTREP(StorageState& storage, Word key, Word new_row, Word old_row, Word type);
 
+// Whether INSERTIONS more BTADDs are sure to find the node records they may
+// need (one per level split, a new root, a list node), every one a record
+// a pointer can name. A command that must not store a row whose keys could
+// not all be entered asks first.
+bool key_file_has_room(const StorageState& storage, int insertions);
+
 // The smallest (or, when LARGEST, the largest) key of the tree at KeyCursor
 // that still has a row: KEY and the first RowId stored under it. Keys whose
 // occurrences were all removed are passed over. False (KEY and ROW_ID 0)

@@ -14,6 +14,8 @@
 #include "access/relation_schema.h"
 #include "ground/row_id.h"
 #include "ground/row_value.h"
+#include "schema/load.h"
+#include "services/record_reader.h"
 #include "storage/key_index.h"
 #include "storage/row_storage.h"
 #include "support/database_from_script.h"
@@ -148,7 +150,7 @@ void searches(const RandomRelation& r, std::string& keyed, std::string& scanned)
     add("C", "\"" + v + "\"");
   }
   for (const std::string& v : r.real_values) add("X", v);
-  for (const std::string& v : {"RED", "GREENISH", "BLUE", "GREE"}) add("V", v);
+  for (const char* v : {"RED", "GREENISH", "BLUE", "GREE"}) add("V", v);
 }
 
 class KeyedSearches : public DatabaseFromScript {
@@ -270,6 +272,30 @@ TEST_F(KeyedDatabase, MoreThanAHundredRowsAreEnteredInKeyOrderOrTheAttributeStay
   EXPECT_EQ(out.substr(first, second - first), out.substr(second, third - second));
   EXPECT_EQ(out.substr(third, fourth - third), out.substr(fourth, out.rfind("R>") - fourth));
   EXPECT_EQ(file_exists("SORTFIL.DAT"), false);
+}
+
+TEST_F(KeyedDatabase, ARowWhoseKeysCouldNotAllBeEnteredIsNotStored) {
+  build(
+      "DEFINE FULL\nOWNER BOSS\nATTRIBUTES\nA INTEGER KEY\nRELATIONS\nR WITH A\nEND\n"
+      "OPEN FULL\nLOAD R\n1\nEND\n");
+  open("FULL", "LOAD R\n2\nEND\n");
+  run([&] {
+    LODREC(*ctx);  // LOAD R
+    // The key file has handed out almost every node record a pointer can
+    // name.
+    ctx->storage.key_file.next_node = kMaxKeyNodeRecord - 9;
+    DBLOAD(*ctx);
+  });
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(count(" SYSTEM ERROR 2391"), 1) << output();
+  // The row that could not be keyed was not stored; the one before is found
+  // through its key.
+  ended = false;
+  open("FULL", "SELECT A FROM R WHERE A EQ 1\nEXIT\n");
+  ASSERT_TRUE(fetch_relation("R"));
+  EXPECT_EQ(ctx->storage.current_relation.row_count, 1);
+  run_command_mode();
+  EXPECT_NE(output_since_open().find("        1"), std::string::npos) << output_since_open();
 }
 
 }  // namespace
