@@ -38,7 +38,10 @@ inline constexpr Word kNoMinMaxValue = 44;
 // WHERE(I): compiles items I+1 .. last of the current record (I is the item
 // of the WHERE keyword; it is advanced while parsing) into the
 // ConditionTable, for the relation opened with LOCREL. Success: StorageStatus
-// 0 and SearchMode 0 or 2 (a key search). Fault: the message and the line
+// 0 and SearchMode 0 or 2 (a key search: the last condition is joined by
+// AND, is EQ with one value, and its attribute has a key whose order the
+// lookup of its element type follows; the keys of INT vectors and matrices,
+// ordered as reals, are not searched). Fault: the message and the line
 // naming the condition are written on the message unit, StorageStatus = 4.
 // A MIN or MAX condition searches the relation and reopens it with LOCREL.
 void WHERE(Context& ctx, Word& item);

@@ -298,5 +298,41 @@ TEST_F(KeyedDatabase, ARowWhoseKeysCouldNotAllBeEnteredIsNotStored) {
   EXPECT_NE(output_since_open().find("        1"), std::string::npos) << output_since_open();
 }
 
+TEST_F(KeyedDatabase, MinAndMaxFromATreeAreThoseOfAScan) {
+  // D, R and I are keyed, E, S and J hold the same values unkeyed; a null
+  // row is passed over, and the largest INT is the end word, which no tree
+  // holds.
+  build(
+      "DEFINE EXTRM\nOWNER BOSS\nATTRIBUTES\nD DOUBLE KEY\nE DOUBLE\nR REAL KEY\n"
+      "S REAL\nI INTEGER KEY\nJ INTEGER\nRELATIONS\nX WITH D E R S I J\nEND\n"
+      "OPEN EXTRM\nLOAD X\n2.5 2.5 -1.0 -1.0 5 5\n-0- -0- -0- -0- -0- -0-\n"
+      "-7.25 -7.25 3.5 3.5 -8 -8\n1.0E6 1.0E6 0.0 0.0 1145980202 1145980202\n"
+      "-0.5 -0.5 -2.0 -2.0 0 0\nEND\n");
+  std::string keyed;
+  std::string scanned;
+  for (const char* which : {"MIN", "MAX"}) {
+    for (const auto& [key, plain] : {std::pair{"D", "E"}, {"R", "S"}, {"I", "J"}}) {
+      keyed += std::string("SELECT ") + key + " FROM X WHERE " + key + " EQ " + which + "\n";
+      scanned += std::string("SELECT ") + plain + " FROM X WHERE " + plain + " EQ " + which + "\n";
+    }
+  }
+  open("EXTRM", keyed + "EXIT\n");
+  run_command_mode();
+  std::string through_keys = output_since_open();
+  open("EXTRM", scanned + "EXIT\n");
+  run_command_mode();
+  std::string through_scans = output_since_open();
+  // The headings name different attributes.
+  for (std::string* text : {&through_keys, &through_scans}) {
+    for (char& c : *text) {
+      if (c == 'E' || c == 'S' || c == 'J') c = c == 'E' ? 'D' : (c == 'S' ? 'R' : 'I');
+    }
+  }
+  EXPECT_EQ(through_keys, through_scans);
+  EXPECT_EQ(through_keys.find("-WARNING-"), std::string::npos) << through_keys;
+  EXPECT_NE(through_keys.find("-7.25"), std::string::npos) << through_keys;
+  EXPECT_NE(through_keys.find("********"), std::string::npos) << through_keys;
+}
+
 }  // namespace
 }  // namespace zel
