@@ -5,6 +5,7 @@
 // same rows through a key as without one.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <random>
 #include <sstream>
@@ -332,6 +333,33 @@ TEST_F(KeyedDatabase, MinAndMaxFromATreeAreThoseOfAScan) {
   EXPECT_EQ(through_keys.find("-WARNING-"), std::string::npos) << through_keys;
   EXPECT_NE(through_keys.find("-7.25"), std::string::npos) << through_keys;
   EXPECT_NE(through_keys.find("********"), std::string::npos) << through_keys;
+}
+
+TEST_F(KeyedDatabase, ASortThatCannotRunEndsBuildKeyWithTheAttributeUnkeyed) {
+  std::string script =
+      "DEFINE NOSORT\nOWNER BOSS\nATTRIBUTES\nA INTEGER\nRELATIONS\nR WITH A\nEND\n"
+      "OPEN NOSORT\nLOAD R\n";
+  for (int n = 1; n <= 150; ++n) script += std::to_string(n % 9) + "\n";
+  build(script + "END\n");
+  // A folder where the sort file would go: it cannot be made.
+  std::filesystem::create_directory(scratch.path() / "SORTFIL.DAT");
+  open("NOSORT", "BUILD KEY FOR A IN R\nSELECT A FROM R WHERE A EQ 4\nEXIT\n");
+  run_command_mode();
+  const std::string out = output_since_open();
+  // One message says why, and the command ends.
+  EXPECT_EQ(count("ERROR"), 1) << out;
+  EXPECT_EQ(out.find("IS ALREADY A KEY"), std::string::npos) << out;
+  open("NOSORT");
+  RelationSchema schema;
+  ASSERT_EQ(read_relation_schema(ctx->storage, make_name8("R"), schema), CatalogRead::kFound);
+  EXPECT_EQ(schema.attributes.at(0).key, 0);
+  // Its rows are still all found, by a scan.
+  std::size_t fours = 0;
+  for (std::size_t at = out.find("        4"); at != std::string::npos;
+       at = out.find("        4", at + 1)) {
+    ++fours;
+  }
+  EXPECT_EQ(fours, 17u) << out;
 }
 
 }  // namespace
