@@ -481,6 +481,10 @@ StorageResult insert_entry(StorageState& storage, Word& key, Word& pointer, KeyP
   const Word node = path.node[path.depth - 1];
   Word kq = 0;
   outcome.note(get_node(storage, node, kq));
+  // The node is full when entry 42 is in use. All three words are looked
+  // at, not the pointer word alone: a leaf entry whose one occurrence was
+  // removed holds pointer 0 too, and moving it out of the node would lose
+  // its key, the separator its parent holds for the node.
   const bool full = !entry_is_empty(key_entry(storage, kq, kEntriesPerNode));
   std::array<Word, kWordsPerEntry> kept{};
   std::ranges::copy(key_entry(storage, kq, kEntriesPerNode), kept.begin());
