@@ -465,6 +465,26 @@ TEST_F(KeyTree, RowsUnderOneKeyFormAnOccurrenceListAndBtrepRemovesOne) {
   EXPECT_EQ(storage().status, 0);
 }
 
+TEST_F(KeyTree, AFullNodeEndingInARemovedOccurrenceSplitsAndKeepsItsSeparator) {
+  // 42 even keys split into 2..42 (node 3) and 44..84; the odd keys below 42
+  // fill node 3, whose last entry is the separator 42.
+  for (Word key = 2; key <= 84; key += 2) BTADD(storage(), key, row_of(key), kInt);
+  for (Word key = 1; key < 42; key += 2) BTADD(storage(), key, row_of(key), kInt);
+  ASSERT_EQ(entries(3).size(), 42u);
+  BTREP(storage(), 42, 0, row_of(42), kInt);
+  ASSERT_EQ(entries(3).back(), (Entry{42, 0, 0}));
+  // The next key for node 3 finds it full: it splits, and 42 stays.
+  BTADD(storage(), 0, row_of(0), kInt);
+  EXPECT_EQ(storage().status, 0);
+  for (Word key = 0; key <= 84; ++key) {
+    if (key == 42 || (key > 42 && key % 2 == 1)) continue;
+    EXPECT_EQ(rows_under(key), std::vector<Word>{row_of(key)}) << key;
+  }
+  BTADD(storage(), 42, row_of(99), kInt);
+  EXPECT_EQ(storage().status, 0);
+  EXPECT_EQ(rows_under(42), std::vector<Word>{row_of(99)});
+}
+
 TEST_F(KeyTree, ListNodesFillUpAndANewOneStarts) {
   // 63 cells fill a list node; the 64th opens the next node record.
   for (Word row = 1; row <= 64; ++row) BTADD(storage(), 9, 3000000 + row, kInt);
