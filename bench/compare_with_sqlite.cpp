@@ -10,7 +10,7 @@
 //   - three scans with a WHERE clause and a SELECT of every row, each report
 //     written to a file, against the same SELECT in sqlite3 with .output;
 //   - zel-export of the database to a new SQLite file, against sqlite3's
-//     .import of the same rows as CSV.
+//     .import of the same rows as CSV;
 //   - UNLOAD of the whole database to a file, against sqlite3's .dump;
 //   - RELOAD after about half the rows were deleted (QTY LT 500), against
 //     VACUUM after the same DELETE; each run starts from a copy of the
@@ -20,6 +20,12 @@
 //     SID naming one ITEMS row) with ITEMS on its key ID, forming a new
 //     relation, against CREATE TABLE ... AS SELECT ... JOIN with an index on
 //     items(id). Both databases are built untimed and copied before each run.
+//   - keys: LOAD through INPUT into ITEMS keyed on ID (database KEYED)
+//     against .import into a table with an index on id; 10,000 lookups
+//     SELECT ALL FROM ITEMS WHERE ID EQ k in one script, reports to a file,
+//     against the same indexed SELECTs in one sqlite3 script; BUILD KEY FOR
+//     QTY IN ITEMS on the loaded BENCH against CREATE INDEX on qty (both
+//     start from the unkeyed database each run).
 //
 // ZEL_BENCH_ROWS sets the number of rows (default 1,000,000), ZEL_BENCH_RUNS
 // the runs of each workload (default 5).
@@ -140,6 +146,33 @@ void write_inputs(const fs::path& dir, long rows) {
   }
 }
 
+constexpr int kKeyLookups = 10000;
+
+// The scripts of the key workloads.
+void write_key_inputs(const fs::path& dir, long rows) {
+  std::ofstream(dir / "load_keyed.zel")
+      << "DEFINE KEYED\nOWNER BOSS\nATTRIBUTES\nID INTEGER KEY\nNAME TEXT 8\nPRICE REAL\n"
+         "QTY INTEGER\nCODE TEXT 4\nRELATIONS\nITEMS WITH ID NAME PRICE QTY CODE\nEND\n"
+         "INPUT ROWS\nEXIT\n";
+  std::ofstream(dir / "import_keyed.sql")
+      << "CREATE TABLE items(id INTEGER, name TEXT, price REAL, qty INTEGER, code TEXT);\n"
+         "CREATE INDEX items_id ON items(id);\n.mode csv\n.import rows.csv items\n";
+  std::ofstream zel_lookups(dir / "lookups.zel");
+  std::ofstream sql_lookups(dir / "lookups.sql");
+  zel_lookups << "OPEN KEYED\nUSER BOSS\nOUTPUT REPORT\n";
+  sql_lookups << ".output report.txt\n";
+  for (long k = 0; k < kKeyLookups; ++k) {
+    const long id = (k * 7919) % rows + 1;
+    zel_lookups << "SELECT ALL FROM ITEMS WHERE ID EQ " << id << "\n";
+    sql_lookups << "SELECT * FROM items WHERE id = " << id << ";\n";
+  }
+  zel_lookups << "EXIT\n";
+  std::ofstream(dir / "build_key.zel")
+      << "OPEN BENCH\nUSER BOSS\nBUILD KEY FOR QTY IN ITEMS\nEXIT\n";
+  std::ofstream(dir / "create_index.sql") << "CREATE INDEX items_qty ON items(qty);\n";
+  std::ofstream(dir / "drop_index.sql") << "DROP INDEX IF EXISTS items_qty;\n";
+}
+
 std::string zel_run(const std::string& script) {
   return "ZEL_NOW='2026-12-12 10:00:00' '" ZEL_BINARY "' < " + script + " > zel.out 2>&1";
 }
@@ -204,6 +237,7 @@ int main() {
   const fs::path dir = fs::temp_directory_path() / ("zel_compare_" + std::to_string(getpid()));
   fs::create_directories(dir);
   write_inputs(dir, rows);
+  write_key_inputs(dir, rows);
   const std::string cd = "cd '" + dir.string() + "' && ";
   const bool with_sqlite = sqlite3_available();
   const std::string fresh_zel = "rm -f BENCH1 BENCH2 BENCH3";
@@ -244,6 +278,17 @@ int main() {
        "", ""},
       {"JOIN EQ, a tenth as many rows with ITEMS keyed on ID", zel_run("join.zel"),
        "sqlite3 joinrun.db < join.sql > sqlite.out 2>&1", fresh_join_zel, fresh_join_sqlite},
+      {"LOAD into ITEMS keyed on ID (index on id)", zel_run("load_keyed.zel"),
+       "sqlite3 keyed.db < import_keyed.sql > sqlite.out 2>&1", "rm -f KEYED1 KEYED2 KEYED3",
+       "rm -f keyed.db"},
+      {"10,000 key lookups WHERE ID EQ k in one script, to a file", zel_run("lookups.zel"),
+       "sqlite3 keyed.db < lookups.sql > sqlite.out 2>&1", "", ""},
+      // Each run starts from the loaded database without the key.
+      {"BUILD KEY FOR QTY IN ITEMS (CREATE INDEX)", zel_run("build_key.zel"),
+       sqlite_run("create_index.sql"),
+       "mkdir -p unkeyed && (test -f unkeyed/BENCH1 || cp BENCH1 BENCH2 BENCH3 unkeyed/) && "
+       "cp unkeyed/BENCH1 unkeyed/BENCH2 unkeyed/BENCH3 .",
+       sqlite_run("drop_index.sql")},
   };
   std::vector<Result> results;
   for (const Workload& work : workloads) {

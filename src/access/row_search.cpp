@@ -12,6 +12,7 @@
 #include "io/interrupts.h"
 #include "services/messages.h"
 #include "storage/attribute_table.h"
+#include "storage/key_index.h"
 #include "storage/row_storage.h"
 
 namespace zel {
@@ -287,46 +288,78 @@ bool fetch_sequential(Context& ctx, Word slot, FetchedRow& row) {
   return read && id >= 0;
 }
 
-// Key-driven fetches. The B-tree lookups (BTLKI, BTLKR, BTLKT) and the
-// occurrence walk (MOTSCN) come with the key index. Until they are there a
-// requested key search runs sequentially: it delivers the same rows, since
-// every condition is still tested on each row.
-bool key_lookups_available() {
-  return false;
-}
+// Key-driven fetches: the rows under one key value, through the tree's
+// lookup (BTLKI, BTLKR, BTLKT) and then its occurrence list (MOTSCN). Every
+// condition is still tested on each row.
 
 // MOTSCN: the next RowId of the occurrence list (0 when it is exhausted).
 void next_occurrence(Context& ctx, Word& row_id) {
-  row_id = 0;
-  ctx.storage.scan.occurrence_position = 0;
+  MOTSCN(ctx.storage, ctx.storage.scan.occurrence_position, row_id);
+}
+
+// Reads the row ROW_ID named by the key; false when it is not a live row
+// (a deleted row is not stood in for by the live row after it).
+bool read_key_row(Context& ctx, Word slot, Word row_id, FetchedRow& row) {
+  ScanState& scan = ctx.storage.scan;
+  scan.next_row_id = row_id;
+  scan.current_row_id = row_id;
+  if (!names_stored_row(ctx, row_id)) return false;
+  Word id = row_id;
+  return read_row(ctx, slot, id, row) && scan.current_row_id == row_id && id >= 0;
 }
 
 bool fetch_key_occurrence(Context& ctx, Word slot, FetchedRow& row) {
   ScanState& scan = ctx.storage.scan;
-  Word row_id = 0;
-  while (row_id == 0) {
-    if (scan.occurrence_position == 0) return false;
-    next_occurrence(ctx, row_id);
+  while (true) {
+    Word row_id = 0;
+    while (row_id == 0) {
+      if (scan.occurrence_position == 0) return false;
+      next_occurrence(ctx, row_id);
+      if (ctx.storage.status != 0) return false;
+    }
+    if (read_key_row(ctx, slot, row_id, row)) return true;
+    if (ctx.storage.status != 0) return false;
   }
-  scan.next_row_id = row_id;
-  scan.current_row_id = row_id;
-  Word id = row_id;
-  return names_stored_row(ctx, id) && read_row(ctx, slot, id, row);
+}
+
+// The key value of the search: the first value of condition
+// |condition_count|, and that condition's base type.
+bool key_value_of_search(const ConditionTable& table, Word& value, Word& type) {
+  const Word n = table.condition_count < 0 ? -table.condition_count : table.condition_count;
+  if (n < 1 || n > kMaxConditions) return false;
+  const Word start = table.value_start[n - 1];
+  if (start < 1 || start > kValuePoolWords) return false;
+  value = table.value_pool[start - 1];
+  type = table.base_type[n - 1];
+  return true;
 }
 
 bool start_key_search(Context& ctx, Word slot, FetchedRow& row) {
   ScanState& scan = ctx.storage.scan;
-  if (!key_lookups_available() || ctx.access.conditions.search_key <= 0) {
+  const ConditionTable& table = ctx.access.conditions;
+  Word value = 0;
+  Word type = 0;
+  // A value equal to the end word is never entered in a tree: such a search
+  // scans the relation, and so finds the rows that hold it.
+  if (table.search_key <= 0 || !key_value_of_search(table, value, type) || value == kKeyEndWord) {
     scan.search_mode = kSearchSequential;
     return fetch_sequential(ctx, slot, row);
   }
-  // The lookup of the key value (the first value of condition
-  // |condition_count|) sets next_row_id and occurrence_position here.
+  ctx.storage.key_cursor = table.search_key;
+  Word row_id = 0;
+  Word& next = scan.occurrence_position;
+  if (type == kTypeRealValue || type == kTypeDouble) {
+    BTLKR(ctx.storage, value, row_id, next);
+  } else if (type == kTypeTextValue) {
+    BTLKT(ctx.storage, std::span<const Word>(&value, 1), row_id, next);
+  } else {
+    BTLKI(ctx.storage, value, row_id, next);
+  }
   scan.search_mode = kSearchKeyUnderWay;
-  if (scan.next_row_id == 0) return fetch_key_occurrence(ctx, slot, row);
-  scan.current_row_id = scan.next_row_id;
-  Word id = scan.next_row_id;
-  return read_row(ctx, slot, id, row);
+  if (ctx.storage.status != 0) return false;
+  if (row_id != 0 && read_key_row(ctx, slot, row_id, row)) return true;
+  if (ctx.storage.status != 0) return false;
+  return fetch_key_occurrence(ctx, slot, row);
 }
 
 bool fetch_candidate(Context& ctx, Word slot, FetchedRow& row) {

@@ -34,6 +34,14 @@ struct Tolerance {
 // The session's current tolerance setting.
 Tolerance current_tolerance(const Context& ctx);
 
+// SearchMode 2 (a key search WHERE chose): the first value of condition
+// |condition_count| is looked up in the tree SearchKey names (BTLKI for an
+// INT condition, BTLKR for REAL and DOUB, BTLKT for TEXT) and only the rows
+// under that key word are read, each still tested against every condition;
+// SearchMode 3 while the occurrence list is walked. A key word equal to the
+// end word is never in a tree: such a search scans the relation (mode 0).
+// A RowId of the tree that names a deleted row is passed over.
+//
 // ZLLOOK, copy form: finds the next qualifying row. StorageStatus 0: LENGTH =
 // the row's length; WANTINDEX = 0 copies the row into ROW (at most ROW's
 // size), WANTINDEX != 0 puts the BlockBuffer index of its first data word in

@@ -17,7 +17,9 @@
 #include "ground/row_value.h"
 #include "lexer/item_access.h"
 #include "services/messages.h"
+#include "storage/key_index.h"
 #include "storage/relation_table.h"
+#include "storage/row_storage.h"
 
 namespace zel {
 
@@ -194,7 +196,13 @@ bool WhereCompiler::compile_attribute_head(int n) {
   table_.column[n - 1] = attribute_.column;
   table_.length_word[n - 1] = attribute_.length;
   table_.base_type[n - 1] = attribute_.element;
-  key_of_condition_[n - 1] = attribute_.key;
+  // The row search looks a key up in the order of the condition's element
+  // type; a key ordered otherwise (an INT vector or matrix, whose tree is
+  // in real order) could not be searched and is not chosen.
+  const bool looked_up_as_integers =
+      attribute_.element == kTypeInteger || attribute_.element == kTypeTextValue;
+  key_of_condition_[n - 1] =
+      looked_up_as_integers == key_uses_integer_order(attribute_.type) ? attribute_.key : 0;
   return read_operator(n, item_ + 1);
 }
 
@@ -462,11 +470,62 @@ void WHERE(Context& ctx, Word& item) {
   WHETOL(ctx);
 }
 
+namespace {
+
+// Whether the key word CANDIDATE lies beyond BEST in the direction MINMAX
+// looks (above it for MAX, below it for MIN), in the order of TYPE.
+bool lies_beyond(Word type, bool want_max, Word candidate, Word best) {
+  int sign = 0;  // of candidate - best
+  if (type == kTypeInteger) {
+    sign = candidate < best ? -1 : (candidate > best ? 1 : 0);
+  } else {
+    const float c = std::bit_cast<float>(candidate);
+    const float b = std::bit_cast<float>(best);
+    sign = c < b ? -1 : (c > b ? 1 : 0);
+  }
+  return want_max ? sign > 0 : sign < 0;
+}
+
+// MIN or MAX of a keyed attribute from its tree: the first or last key
+// that still has a row. For a DOUBLE the whole value is read from that row.
+// False when the tree cannot answer alone: it holds no live key, or a value
+// equal to the end word (which is never entered) would lie beyond the one
+// it found, so that only a scan can tell.
+bool extreme_from_key(Context& ctx, const SchemaAttribute& attribute, bool want_max,
+                      std::array<Word, 2>& best) {
+  ctx.storage.key_cursor = attribute.key;
+  Word key = 0;
+  Word row_id = 0;
+  if (!key_extreme(ctx.storage, want_max, key, row_id)) return false;
+  if (lies_beyond(attribute.element, want_max, kKeyEndWord, key)) return false;
+  best = {key, kBlankWord};
+  if (attribute.element != kTypeDouble) return true;
+  Word id = row_id;
+  Word index = 0;
+  Word length = 0;
+  GETDAT(ctx.storage, 1, id, index, length);
+  if (ctx.storage.status != 0 || id < 0 || index < 1 || length < 0) return false;
+  const auto row = std::span<const Word>(ctx.storage.block_buffer.words).subspan(index - 1, length);
+  const RowValue value = locate_row_value(row, attribute.column, attribute.length);
+  if (!value.present || value.words.size() < 2 || value.words[0] != key) return false;
+  best = {value.words[0], value.words[1]};
+  return true;
+}
+
+}  // namespace
+
 void MINMAX(Context& ctx, const SchemaAttribute& attribute, std::span<Word> result, Word which) {
   const Word type = attribute.element;
   const int words = type == kTypeDouble ? 2 : 1;
   const bool want_max = which == kMaxWord;
   std::array<Word, 2> best = {kNullValue, kBlankWord};
+  if (attribute.key != 0 && extreme_from_key(ctx, attribute, want_max, best)) {
+    std::copy_n(best.begin(), std::min<std::size_t>(2, result.size()), result.begin());
+    ctx.storage.status = 0;
+    return;
+  }
+  if (ctx.storage.status > kStorageFaultThreshold) return;
+  best = {kNullValue, kBlankWord};
   bool found = false;
   while (true) {
     Word index = 0;

@@ -38,16 +38,23 @@ inline constexpr Word kNoMinMaxValue = 44;
 // WHERE(I): compiles items I+1 .. last of the current record (I is the item
 // of the WHERE keyword; it is advanced while parsing) into the
 // ConditionTable, for the relation opened with LOCREL. Success: StorageStatus
-// 0 and SearchMode 0 or 2 (a key search). Fault: the message and the line
+// 0 and SearchMode 0 or 2 (a key search: the last condition is joined by
+// AND, is EQ with one value, and its attribute has a key whose order the
+// lookup of its element type follows; the keys of INT vectors and matrices,
+// ordered as reals, are not searched). Fault: the message and the line
 // naming the condition are written on the message unit, StorageStatus = 4.
 // A MIN or MAX condition searches the relation and reopens it with LOCREL.
 void WHERE(Context& ctx, Word& item);
 
 // MINMAX(ATTRIBUTE, RESULT, WHICH): the smallest ("MIN") or largest ("MAX")
 // non-null value of ATTRIBUTE (of the open relation's schema), over all rows
-// of the open relation, searched from the current ScanState. RESULT (2
-// words) = the value's first two words; StorageStatus 0, or 44 and RESULT =
-// the null marker when no row holds a non-null value.
+// of the open relation. A keyed attribute takes it from its tree (the
+// first or last key that still has a row; a DOUBLE's whole value from that
+// row); it searches the rows from the current ScanState instead when the
+// tree holds no live key, or when a value equal to the end word (never
+// entered in a tree) could lie beyond the key found. RESULT (2 words) = the
+// value's first two words; StorageStatus 0, or 44 and RESULT = the null
+// marker when no row holds a non-null value.
 void MINMAX(Context& ctx, const SchemaAttribute& attribute, std::span<Word> result, Word which);
 
 // WHETOL: applies the tolerance setting to the compiled ConditionTable: no

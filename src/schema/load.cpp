@@ -19,6 +19,8 @@
 #include "storage/attribute_table.h"
 #include "storage/block_buffer.h"
 #include "storage/database_files.h"
+#include "storage/key_index.h"
+#include "storage/record_io.h"
 #include "storage/relation_table.h"
 #include "storage/row_storage.h"
 
@@ -64,11 +66,37 @@ RowOutcome row_buffer_exceeded(Context& ctx) {
   return RowOutcome::kDropped;
 }
 
+int keyed_attributes(const RowLayout& layout) {
+  return static_cast<int>(
+      std::count_if(layout.schema.attributes.begin(), layout.schema.attributes.end(),
+                    [](const SchemaAttribute& attribute) { return attribute.key != 0; }));
+}
+
+// Enters the row NEW_ROW (its data words ROW) into the index of every key
+// attribute: the first word of the value is its key; a null value is
+// stored in the row but not indexed. A root moved by a split is stored in
+// the attribute's entry and in the layout, which the next row uses.
+void enter_keys(Context& ctx, RowLayout& layout, std::span<const Word> row, Word new_row) {
+  for (SchemaAttribute& attribute : layout.schema.attributes) {
+    if (attribute.key == 0) continue;
+    const RowValue value = locate_row_value(row, attribute.column, attribute.length);
+    if (!value.present || value.words.empty() || value.words[0] == kNullValue) continue;
+    ctx.storage.key_cursor = attribute.key;
+    BTADD(ctx.storage, value.words[0], new_row, attribute.type);
+    if (ctx.storage.key_cursor == attribute.key) continue;
+    attribute.key = ctx.storage.key_cursor;
+    Word status = 1;
+    if (LOCATT(ctx.storage, attribute.name, layout.schema.name) == 0) ATTGET(ctx.storage, status);
+    if (status != 0) continue;
+    ctx.storage.current_attribute.key = attribute.key;
+    ATTPUT(ctx.storage, status);
+  }
+}
+
 // Parses the current record into ROW and appends it to the relation.
 // WORDS_TOUCHED grows to cover every word of ROW written, so that the next
 // row needs to clear only those.
-RowOutcome load_row(Context& ctx, const RowLayout& layout, std::span<Word> row,
-                    Word& words_touched) {
+RowOutcome load_row(Context& ctx, RowLayout& layout, std::span<Word> row, Word& words_touched) {
   CurrentRelation& relation = ctx.storage.current_relation;
   const std::vector<SchemaAttribute>& attributes = layout.schema.attributes;
   if (attributes.empty()) return RowOutcome::kNoAttributes;
@@ -115,6 +143,12 @@ RowOutcome load_row(Context& ctx, const RowLayout& layout, std::span<Word> row,
   }
   // Integrity rules are checked here once a database can hold them.
 
+  // A row is stored only when every key of it can be entered: a row missing
+  // from a key would be missed by every search through that key.
+  if (!key_file_has_room(ctx.storage, keyed_attributes(layout))) {
+    ctx.storage.status = kStatusKeyIo + kIosBadRequest;
+    return RowOutcome::kDropped;
+  }
   // The row goes out of a copy: the row routines may move blocks of the
   // BlockBuffer while they bring a record into a slot.
   std::array<Word, kMaxRowWords> stored;  // only its first ROW_LENGTH words are used
@@ -130,6 +164,7 @@ RowOutcome load_row(Context& ctx, const RowLayout& layout, std::span<Word> row,
   relation.row_count += 1;
   if (relation.first_row == 0) relation.first_row = relation.last_row;
   RELPUT(ctx.storage);
+  enter_keys(ctx, layout, std::span<const Word>(stored.data(), row_length), new_row);
   return RowOutcome::kStored;
 }
 

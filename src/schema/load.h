@@ -12,6 +12,14 @@
 // A faulty data record is reported and dropped and loading goes on: a row is
 // stored whole or not at all, and the rows before it stay stored. The row
 // buffer is block 10 of the BlockBuffer (1021 words) while a relation loads.
+//
+// Keys: every stored row is entered into the index of each key attribute
+// under the first word of its value (BTADD); a null value is stored in the
+// row but not indexed. A root moved by a split is stored in the attribute
+// at once. A row whose keys might not all be entered (the key file has
+// almost no node record left that a pointer can name) is not stored:
+// StorageStatus 2391, and the program ends at the next record read with
+// what was committed before.
 #pragma once
 
 namespace zel {

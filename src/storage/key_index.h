@@ -24,10 +24,13 @@
 //
 // StorageStatus after a failure (a success leaves it untouched); a routine
 // that meets more than one failure leaves the code of the last:
+//   1003       BTADD found no place for a key or a separator (a damaged tree)
 //   1004       BTPUT of a node that is not in the cache
 //   2300 + s   a KeyFile read or write failed with I/O status s, or a node
 //              record outside 2..99999 was asked for (s = kIosBadRequest);
-//              the routine still hands back a usable (zeroed) slot
+//              the routine still hands back a usable (zeroed) slot; BTINIT
+//              and BTADD give 2391 when they would need a node record above
+//              99999 and then change nothing
 #pragma once
 
 #include <array>
@@ -95,26 +98,86 @@ void REUSE(StorageState& storage);
 // Sets no status.
 void BTMOVE(StorageState& storage, Word to, Word from, Word n);
 
+// The path of a descent: the node records from the root (node[0]) down to
+// the node being changed (node[depth - 1]).
+inline constexpr int kMaxKeyPathDepth = 20;
+struct KeyPath {
+  std::array<Word, kMaxKeyPathDepth> node{};
+  int depth = 0;
+};
+
+// Whether keys of the DataType TYPE are ordered as signed integers ("INT "
+// and "TEXT"); every other type orders its key words as 32-bit reals.
+bool key_uses_integer_order(Word type);
+
 // The tree routines below work on the tree rooted at KeyCursor
 // (StorageState::key_cursor). TYPE is the DataType word of the key's
 // attribute: "INT " and "TEXT" order keys as signed integers, every other
 // type as reals. After BTADD the caller stores KeyCursor back into the
 // attribute when it changed (a root split moves the root).
 //
-// BTADD: adds ROWID under KEY.
+// A descent takes, in each node from the root down, the first entry whose
+// key is the end word or at or above the searched key; a negative pointer
+// leads on to the child, any other marks the leaf entry. Real order gives
+// every word its own place (-0.0 just below +0.0, not-a-number patterns
+// beyond both ends), so a stored key is always found again. A descent that
+// cannot be followed (a pointer to a record that was never handed out, a
+// node without a place for the key, a path deeper than 20) finds nothing.
+//
+// A key word equal to the end word "*END" (a TEXT value starting with
+// those four characters, the INT 1145980202, ...) would read as an end
+// entry: BTADD does not enter it, BTREP and the lookups find nothing for
+// it, and searches for such values scan the relation instead.
+//
+// BTADD: adds ROWID under KEY. A new key gets a leaf entry (BTSERT, splits
+// up to a new root, KeyCursor then naming it); a key already there gets an
+// OccurrenceList, or one more cell at its end. Cells are appended to the
+// current list node, a new list node (the next node record) started when
+// it has no room for one. StorageStatus: 1003 when a node offers no place
+// for the key or a separator (a damaged tree); 2391 and nothing stored when
+// the insertion would need a node record above 99999, which no pointer
+// could name; 2300 + s for a KeyFile transfer that failed; untouched on
+// success.
 void BTADD(StorageState& storage, Word key, Word row_id, Word type);
-// BTLKI / BTLKR: integer- / real-ordered lookup of KEY: ROWID = first RowId
-// stored under it (0 = none), NEXT = pointer to the following cell (0 =
-// none).
+// BTSERT: inserts the entry (KEY, POINTER, 0) before entry POSITION of the
+// node PATH.node[depth - 1], moving the entries from POSITION up by one.
+// When entry 42 was in use (the node is full) the 43 entries are split: the
+// lower 21 go to a new node (the next node record), the node keeps entries
+// 22..43 ending with its end entry, KEY becomes the separator (the key of
+// entry 21), POINTER -(new node), and the depth falls by one; when it
+// reaches 0 the root was split and a new root (separator, -new node),
+// ("*END", -old root) is made, the cache use counts reset, KeyCursor = the
+// new root. Without a split the depth becomes 0. StorageStatus: 2300 + s
+// of a failed transfer, untouched otherwise.
+void BTSERT(StorageState& storage, Word& key, Word& pointer, KeyPath& path, int position);
+// BTLKI / BTLKR: integer- / real-ordered lookup of KEY: ROWID = the first
+// RowId stored under it that was not removed (0 = none), NEXT = pointer to
+// the cell after it (0 = none). StorageStatus: 2300 + s of a failed read.
 void BTLKI(StorageState& storage, Word key, Word& row_id, Word& next);
 void BTLKR(StorageState& storage, Word key, Word& row_id, Word& next);
 // BTLKT: BTLKI of the first word of TEXT.
 void BTLKT(StorageState& storage, std::span<const Word> text, Word& row_id, Word& next);
 // MOTSCN: reads the cell NEXT: ROWID = its RowId, NEXT = its link; cells
-// holding 0 are passed over; ROWID = 0 when the list is exhausted.
+// holding 0 are passed over; ROWID = 0 (and NEXT = 0) when the list is
+// exhausted. A link must lead to a later cell (cells are only appended); one
+// that does not ends the list, so a damaged file cannot make a walk loop.
 void MOTSCN(StorageState& storage, Word& next, Word& row_id);
-// BTREP: under KEY, replaces the occurrence OLD by NEW (NEW = 0 removes it).
+// BTREP: under KEY, replaces the occurrence OLD by NEW (NEW = 0 removes it):
+// the leaf entry's RowId, or the first cell holding OLD. Nothing happens
+// when KEY or OLD is not there.
 void BTREP(StorageState& storage, Word key, Word new_row, Word old_row, Word type);
+
+// Whether INSERTIONS more BTADDs are sure to find the node records they may
+// need (one per level split, a new root, a list node), every one a record
+// a pointer can name. A command that must not store a row whose keys could
+// not all be entered asks first.
+bool key_file_has_room(const StorageState& storage, int insertions);
+
+// The smallest (or, when LARGEST, the largest) key of the tree at KeyCursor
+// that still has a row: KEY and the first RowId stored under it. Keys whose
+// occurrences were all removed are passed over. False (KEY and ROW_ID 0)
+// when the tree holds no such key.
+bool key_extreme(StorageState& storage, bool largest, Word& key, Word& row_id);
 
 // Entry E (1..42) of the node cached at KQ: its three words, or an empty
 // span when it lies outside the cache.

@@ -11,6 +11,7 @@
 #include "context.h"
 #include "io/console.h"
 #include "storage/block_buffer.h"
+#include "storage/key_index.h"
 #include "storage/record_io.h"
 #include "storage/row_storage.h"
 #include "support/scratch_folder.h"
@@ -40,7 +41,8 @@ class ScanTest : public ::testing::Test {
   // Stores rows of one word each (their values) as one relation.
   void store(std::vector<Word> values) {
     for (Word v : values) {
-      const std::vector<Word> row = {v, v * 10};
+      const std::vector<Word> row = {
+          v, static_cast<Word>(static_cast<std::int64_t>(v) * 10 % 1000000007)};
       ADDDAT(ctx_->storage, 1, last_, row, 2);
       ASSERT_EQ(ctx_->storage.status, 0);
       ids_.push_back(last_);
@@ -184,16 +186,69 @@ TEST_F(ScanTest, CopyFormCopiesTheRowAndNoMore) {
   EXPECT_EQ(ctx_->storage.block_buffer.words[row[0] - 1], 7);
 }
 
-TEST_F(ScanTest, ARequestedKeySearchDeliversTheSameRows) {
-  // Until the B-tree lookups are there, a key search runs sequentially; the
-  // conditions still decide.
-  store({4, 5, 4});
+// A KeyFile with one INT tree holding the stored rows under their first
+// word, as LOAD enters them; its root is the search key.
+Word key_every_row(Context& ctx, const std::vector<Word>& ids, const std::vector<Word>& values) {
+  Word ios = 0;
+  RIOOPN(ctx.storage, ctx.platform, make_name8("SCAN3"), kKeyUnit, kWordsPerKeyNode, ios);
+  Word root = 0;
+  BTINIT(ctx.storage, root);
+  ctx.storage.key_cursor = root;
+  for (std::size_t k = 0; k < ids.size(); ++k) {
+    BTADD(ctx.storage, values[k], ids[k], make_word("INT "));
+  }
+  return ctx.storage.key_cursor;
+}
+
+TEST_F(ScanTest, AKeySearchDeliversTheRowsUnderTheKeyValueThatPassTheConditions) {
+  const std::vector<Word> values = {4, 5, 4, 6, 4};
+  store(values);
+  const Word root = key_every_row(*ctx_, ids_, values);
   add_int_condition(1, kOpEq, 4);
-  ctx_->access.conditions.search_key = 2;
+  ctx_->access.conditions.search_key = root;
+  start_scan();
+  ctx_->storage.scan.search_mode = kSearchKeyRequested;
+  EXPECT_EQ(search(), (Rows{4, 4, 4}));
+  EXPECT_EQ(ctx_->storage.scan.rows_examined, 3);  // only the rows under the key were read
+  EXPECT_EQ(ctx_->storage.scan.search_mode, kSearchSequential);
+
+  // A value no row holds finds nothing at once; LIMIT still counts.
+  ctx_->access.conditions.value_pool[0] = 7;
+  start_scan();
+  ctx_->storage.scan.search_mode = kSearchKeyRequested;
+  EXPECT_EQ(search(), (Rows{}));
+  EXPECT_EQ(ctx_->storage.scan.rows_examined, 0);
+  ctx_->access.conditions.value_pool[0] = 4;
+  ctx_->access.conditions.row_limit = 2;
   start_scan();
   ctx_->storage.scan.search_mode = kSearchKeyRequested;
   EXPECT_EQ(search(), (Rows{4, 4}));
-  EXPECT_EQ(ctx_->storage.scan.search_mode, kSearchSequential);
+
+  // A deleted row under the key is passed over, not stood in for by the
+  // live row after it in the chain.
+  ctx_->access.conditions.row_limit = kNoRowLimit;
+  DELDAT(ctx_->storage, 1, ids_[2]);
+  ctx_->access.conditions.condition_count = -1;  // the key lookup alone decides
+  start_scan();
+  ctx_->storage.scan.search_mode = kSearchKeyRequested;
+  EXPECT_EQ(search(), (Rows{4, 4}));
+  EXPECT_EQ(ctx_->storage.scan.rows_examined, 2);
+  RIOCLS(ctx_->storage, kKeyUnit);
+}
+
+TEST_F(ScanTest, ASearchForTheEndWordScansTheRelation) {
+  // The end word is never entered in a tree; its rows are found all the
+  // same, by a scan.
+  const std::vector<Word> values = {kKeyEndWord, 5, kKeyEndWord};
+  store(values);
+  const Word root = key_every_row(*ctx_, ids_, values);
+  add_int_condition(1, kOpEq, kKeyEndWord);
+  ctx_->access.conditions.search_key = root;
+  start_scan();
+  ctx_->storage.scan.search_mode = kSearchKeyRequested;
+  EXPECT_EQ(search(), (Rows{kKeyEndWord, kKeyEndWord}));
+  EXPECT_EQ(ctx_->storage.scan.rows_examined, 3);
+  RIOCLS(ctx_->storage, kKeyUnit);
 }
 
 TEST_F(ScanTest, RowIdsThatNameNoRowEndTheSearch) {

@@ -33,8 +33,8 @@ float real_of(Word w) {
 }
 
 // Relation R:  X INT (1), Y INT (2), R REAL (3), D DOUB (4-5),
-// NAME TEXT 8 (6-7), V IVEC 2 (8-9), T TEXT VAR (10), K INT with a key (11),
-// M RVEC 2 (12-13). Relation S: X TEXT 4 (1).
+// NAME TEXT 8 (6-7), V IVEC 2 (8-9), T TEXT VAR (10), K INT (11),
+// M RVEC 2 (12-13); K, V and M have keys. Relation S: X TEXT 4 (1).
 struct AttributeShape {
   const char* name;
   Word column;
@@ -45,9 +45,9 @@ struct AttributeShape {
 const AttributeShape kAttributes[] = {
     {"X", 1, 1, kTypeInteger, 0},           {"Y", 2, 1, kTypeInteger, 0},
     {"R", 3, 1, kTypeRealValue, 0},         {"D", 4, 2, kTypeDouble, 0},
-    {"NAME", 6, 800002, kTypeTextValue, 0}, {"V", 8, 200002, kTypeIntVector, 0},
+    {"NAME", 6, 800002, kTypeTextValue, 0}, {"V", 8, 200002, kTypeIntVector, 78},
     {"T", 10, 0, kTypeTextValue, 0},        {"K", 11, 1, kTypeInteger, 77},
-    {"M", 12, 200002, kTypeRealVector, 0},
+    {"M", 12, 200002, kTypeRealVector, 79},
 };
 constexpr Word kRowWords = 13;
 
@@ -290,6 +290,11 @@ TEST_F(WhereTest, TheLastConditionJoinedByAndChoosesTheKey) {
       {"K GT 5", 0},
       {"K EQ 5 LIMIT EQ 2", 77},
       {"X EQ 5", 0},
+      // A vector's key is looked up by its first element: an RVEC's tree is
+      // in real order as its lookup; an IVEC's tree is in real order too,
+      // but its INT lookup is not, so it is not searched.
+      {"M EQ ( 1.0 2.0 )", 79},
+      {"V EQ ( 1 2 )", 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(compile(c.clause), "") << c.clause;
