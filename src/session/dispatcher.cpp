@@ -5,6 +5,7 @@
 #include "lexer/item_access.h"
 #include "lexer/set_options.h"
 #include "maint/build_key.h"
+#include "modify/modify.h"
 #include "query/select.h"
 #include "services/messages.h"
 #include "services/record_reader.h"
