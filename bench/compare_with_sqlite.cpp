@@ -8,7 +8,10 @@
 //   - LOAD with the script piped on standard input, and LOAD of a data file
 //     through INPUT, against sqlite3's .import of the same rows as CSV;
 //   - three scans with a WHERE clause and a SELECT of every row, each report
-//     written to a file, against the same SELECT in sqlite3 with .output.
+//     written to a file, against the same SELECT in sqlite3 with .output;
+//   - CHANGE of one attribute and DELETE ROWS in the tenth of the rows that a
+//     WHERE clause selects, against UPDATE and DELETE, each run on a fresh
+//     copy of the loaded database.
 //
 // ZEL_BENCH_ROWS sets the number of rows (default 1,000,000), ZEL_BENCH_RUNS
 // the runs of each workload (default 5).
@@ -81,6 +84,20 @@ void write_inputs(const fs::path& dir, long rows) {
        "SELECT * FROM items WHERE (qty < 10 OR price > 990.0) AND code = 'XXXX';"},
       {"all", "SELECT ALL FROM ITEMS", "SELECT * FROM items;"},
   };
+  const struct {
+    const char* name;
+    const char* zel;
+    const char* sql;
+  } changes[] = {
+      {"change", "CHANGE PRICE TO 1.5 IN ITEMS WHERE QTY LT 100",
+       "UPDATE items SET price = 1.5 WHERE qty < 100;"},
+      {"delete", "DELETE ROWS FROM ITEMS WHERE QTY LT 100", "DELETE FROM items WHERE qty < 100;"},
+  };
+  for (const auto& change : changes) {
+    std::ofstream(dir / (std::string(change.name) + ".zel")) << "OPEN BENCH\nUSER BOSS\n"
+                                                             << change.zel << "\nEXIT\n";
+    std::ofstream(dir / (std::string(change.name) + ".sql")) << change.sql << "\n";
+  }
   for (const auto& select : selects) {
     std::ofstream(dir / (std::string(select.name) + ".zel"))
         << "OPEN BENCH\nUSER BOSS\nOUTPUT REPORT\n"
@@ -162,8 +179,23 @@ int main() {
       {"SELECT ALL FROM ITEMS (every row), to a file", zel_run("all.zel"), sqlite_run("all.sql"),
        "", ""},
   };
+  // The changes start each run from the database the loads left.
+  const std::string keep =
+      "cp BENCH1 KEEP1 && cp BENCH2 KEEP2 && cp BENCH3 KEEP3 && cp bench.db keep.db";
+  const std::string restore_zel = "cp KEEP1 BENCH1 && cp KEEP2 BENCH2 && cp KEEP3 BENCH3";
+  const std::string restore_sqlite = "cp keep.db bench.db";
+  const std::vector<Workload> changes = {
+      {"CHANGE PRICE ... WHERE QTY LT 100 (a tenth of the rows)", zel_run("change.zel"),
+       sqlite_run("change.sql"), restore_zel, restore_sqlite},
+      {"DELETE ROWS ... WHERE QTY LT 100 (a tenth of the rows)", zel_run("delete.zel"),
+       sqlite_run("delete.sql"), restore_zel, restore_sqlite},
+  };
   std::vector<Result> results;
   for (const Workload& work : workloads) {
+    results.push_back(measure(work, cd, runs, with_sqlite));
+  }
+  run_untimed(cd + keep);
+  for (const Workload& work : changes) {
     results.push_back(measure(work, cd, runs, with_sqlite));
   }
   print_table(results, rows, runs);

@@ -408,6 +408,10 @@ void CHANGE(Context& ctx, const ChangeRecord& record, RelationSchema& schema,
   Word where_item = record.where;
   WHERE(ctx, where_item);
   if (ctx.storage.status != 0) return report_count(ctx, 0, 0, schema.name);
+  if (!journal_rows_ahead(ctx, schema.name)) {
+    if (ctx.storage.status <= kStorageFaultThreshold) ctx.storage.status = 0;
+    return report_count(ctx, 0, 0, schema.name);
+  }
   // Rule checking searches with conditions of its own.
   const ConditionTable where = ctx.access.conditions;
 

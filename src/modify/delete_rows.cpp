@@ -164,6 +164,7 @@ void DELETE(Context& ctx, const RelationSchema& schema, int relation_item) {
     if (ctx.storage.status <= kStorageFaultThreshold) ctx.storage.status = 0;
     return report_count(ctx, 0, schema.name);
   }
+  if (!journal_rows_ahead(ctx, schema.name)) return finish(ctx, schema, remover);
   std::array<Word, kMaxRowWords> row{};
   for (;;) {
     Word length = 0;

@@ -1,12 +1,18 @@
 #include "modify/row_upkeep.h"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
+#include "access/condition_table.h"
+#include "access/row_search.h"
 #include "context.h"
 #include "ground/date_text.h"
+#include "ground/row_id.h"
 #include "ground/row_value.h"
 #include "storage/attribute_table.h"
 #include "storage/database_files.h"
+#include "storage/journal.h"
 #include "storage/key_index.h"
 #include "storage/relation_table.h"
 #include "storage/row_storage.h"
@@ -62,6 +68,33 @@ bool RowRemover::remove(StorageState& storage, Word id, std::span<const Word> ro
   }
   note_row_left(id, next);
   ++removed_;
+  return true;
+}
+
+bool journal_rows_ahead(Context& ctx, const Name8& name) {
+  StorageState& storage = ctx.storage;
+  const ConditionTable conditions = ctx.access.conditions;
+  const Word search_mode = storage.scan.search_mode;
+  std::vector<Word> records;
+  for (;;) {
+    Word index = 0;
+    Word length = 0;
+    ZLLOOK(ctx, index, kModifySlot, length);
+    if (storage.status != 0) break;
+    const Word record = row_record(storage.scan.current_row_id);
+    if (records.empty() || records.back() != record) records.push_back(record);
+  }
+  const Word search_status = storage.status;
+  if (search_status != kNoMoreRows) return false;
+  std::sort(records.begin(), records.end());
+  records.erase(std::unique(records.begin(), records.end()), records.end());
+  // When the journal cannot take them now, each record is journaled as it
+  // is written, as always.
+  (void)journal_records_ahead(storage, storage.data_file.unit, records);
+  storage.status = 0;
+  if (LOCREL(storage, name) != 0) return false;
+  ctx.access.conditions = conditions;
+  storage.scan.search_mode = search_mode;
   return true;
 }
 

@@ -76,6 +76,16 @@ struct RelationRowsUpdate {
   bool stamp_today = false;  // the date of the last change becomes today
 };
 
+// Runs the search compiled for relation NAME once, changing nothing, and
+// journals ahead (with one sync) the DataFile records of the rows it finds,
+// which the command is about to rewrite: otherwise each record would be
+// journaled and synced on its own as it leaves its slot. The relation is
+// then opened again with the same conditions and search mode, for the
+// command's own search. False when that search cannot follow: an interrupt
+// (StorageStatus -2) or a storage fault (left in StorageStatus) ended this
+// one.
+bool journal_rows_ahead(Context& ctx, const Name8& name);
+
 // Fetches relation NAME again and stores UPDATE in its entry (RELGET,
 // RELPUT); the ScanState of a search under way is kept. False when the
 // relation is no longer found.
