@@ -240,10 +240,12 @@ void rename_relation_in_rules(Context& ctx, const Name8& old_name, const Name8& 
       });
 }
 
-// Rule checking arrives with the rules themselves (CHKRUL, CHKTUP, PRULE);
-// until then no rule applies to any relation.
-ChangeRules gather_rules_for_change(Context& ctx, const Name8&) {
-  if (ctx.storage.db.rule_checking == 0) return ChangeRules::kNone;
+// Rule checking arrives with the rules themselves: CHKRUL gathers the
+// relation's rules here when the rule checking switch is on (reporting
+// "UNRECOGNIZED RULE RELATION" or "MORE THAN 10 RULES APPLY TO THIS
+// RELATION" as a fault), CHKTUP tests each row below and PRULE prints a
+// failed rule. Until then no rule applies to any relation.
+ChangeRules gather_rules_for_change(Context&, const Name8&) {
   return ChangeRules::kNone;
 }
 

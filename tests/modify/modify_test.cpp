@@ -238,6 +238,16 @@ TEST_F(KeyMaintenance, ChangedKeyLeavesItsOldEntryForTheNewOne) {
   EXPECT_EQ(index_entries("K", 7), std::vector<Word>{before[2].id});
 }
 
+TEST_F(KeyMaintenance, AnUnchangedKeyWordLeavesTheIndexAlone) {
+  build(kKeyedScript);
+  open("KEYS", "CHANGE K TO 2 IN R WHERE V EQ 20\nBLANK\n", "BOSS");
+  if (!trees_built()) GTEST_SKIP() << kNoTrees;
+  const std::vector<StoredRow> before = all_rows("R");
+  modify_next();
+  // Taken out and entered again, the row would follow the other one.
+  EXPECT_EQ(index_entries("K", 2), (std::vector<Word>{before[1].id, before[3].id}));
+}
+
 TEST_F(KeyMaintenance, DeletedRowsAreNoLongerFoundThroughTheirKey) {
   build(kKeyedScript);
   open("KEYS", "DELETE ROWS FROM R WHERE V EQ 20\nBLANK\n", "BOSS");
