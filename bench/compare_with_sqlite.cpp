@@ -26,6 +26,9 @@
 //     against the same indexed SELECTs in one sqlite3 script; BUILD KEY FOR
 //     QTY IN ITEMS on the loaded BENCH against CREATE INDEX on qty (both
 //     start from the unkeyed database each run).
+//   - CHANGE of one attribute and DELETE ROWS in the tenth of the rows that a
+//     WHERE clause selects, against UPDATE and DELETE, each run on a fresh
+//     copy of the loaded database.
 //
 // ZEL_BENCH_ROWS sets the number of rows (default 1,000,000), ZEL_BENCH_RUNS
 // the runs of each workload (default 5).
@@ -137,6 +140,20 @@ void write_inputs(const fs::path& dir, long rows) {
       << "OPEN BENCH\nUSER BOSS\nOUTPUT REPORT\nCOMPUTE AVE PRICE FROM ITEMS\nEXIT\n";
   std::ofstream(dir / "compute.sql") << ".output report.txt\nSELECT avg(price) FROM items;\n";
   write_join_inputs(dir, rows);
+  const struct {
+    const char* name;
+    const char* zel;
+    const char* sql;
+  } changes[] = {
+      {"change", "CHANGE PRICE TO 1.5 IN ITEMS WHERE QTY LT 100",
+       "UPDATE items SET price = 1.5 WHERE qty < 100;"},
+      {"delete", "DELETE ROWS FROM ITEMS WHERE QTY LT 100", "DELETE FROM items WHERE qty < 100;"},
+  };
+  for (const auto& change : changes) {
+    std::ofstream(dir / (std::string(change.name) + ".zel")) << "OPEN BENCH\nUSER BOSS\n"
+                                                             << change.zel << "\nEXIT\n";
+    std::ofstream(dir / (std::string(change.name) + ".sql")) << change.sql << "\n";
+  }
   for (const auto& select : selects) {
     std::ofstream(dir / (std::string(select.name) + ".zel"))
         << "OPEN BENCH\nUSER BOSS\nOUTPUT REPORT\n"
@@ -170,7 +187,6 @@ void write_key_inputs(const fs::path& dir, long rows) {
   std::ofstream(dir / "build_key.zel")
       << "OPEN BENCH\nUSER BOSS\nBUILD KEY FOR QTY IN ITEMS\nEXIT\n";
   std::ofstream(dir / "create_index.sql") << "CREATE INDEX items_qty ON items(qty);\n";
-  std::ofstream(dir / "drop_index.sql") << "DROP INDEX IF EXISTS items_qty;\n";
 }
 
 std::string zel_run(const std::string& script) {
@@ -243,7 +259,6 @@ int main() {
   const std::string fresh_zel = "rm -f BENCH1 BENCH2 BENCH3";
   const std::string fresh_sqlite = "rm -f bench.db";
   const std::string import = sqlite_run("import.sql");
-  // RELOAD and VACUUM change the database: each run starts from a copy.
   const std::string keep_zel = "cp BENCH1 KEEP1 && cp BENCH2 KEEP2 && cp BENCH3 KEEP3";
   const std::string restore_zel = "cp KEEP1 BENCH1 && cp KEEP2 BENCH2 && cp KEEP3 BENCH3";
   const std::string keep_sqlite = "cp bench.db keep.db";
@@ -256,10 +271,14 @@ int main() {
   const std::string fresh_join_zel = "cp joinsaved/JOINS1 joinsaved/JOINS2 joinsaved/JOINS3 .";
   const std::string fresh_join_sqlite = "cp join.db joinrun.db";
 
-  const std::vector<Workload> workloads = {
+  // The two loads make BENCH and bench.db; a copy of each is kept, and every
+  // workload that changes the database starts from that copy.
+  const std::vector<Workload> loads = {
       {"LOAD, script piped on standard input", zel_run("load_piped.zel"), import, fresh_zel,
        fresh_sqlite},
       {"LOAD through INPUT", zel_run("load_input.zel"), import, fresh_zel, fresh_sqlite},
+  };
+  const std::vector<Workload> workloads = {
       {"SELECT ALL ... WHERE QTY GT 400, to a file", zel_run("qty.zel"), sqlite_run("qty.sql"), "",
        ""},
       {"SELECT ID NAME ... WHERE NAME EQS \"AB\", to a file", zel_run("name.zel"),
@@ -268,14 +287,20 @@ int main() {
        sqlite_run("three.sql"), "", ""},
       {"SELECT ALL FROM ITEMS (every row), to a file", zel_run("all.zel"), sqlite_run("all.sql"),
        "", ""},
+      {"COMPUTE AVE PRICE FROM ITEMS, to a file", zel_run("compute.zel"), sqlite_run("compute.sql"),
+       "", ""},
       {"export of " + with_thousands(rows) + " rows to SQLite", export_run(), import,
        "rm -f export.db", fresh_sqlite},
       {"UNLOAD to a file (sqlite3 .dump)", zel_run("unload.zel"), sqlite_run("dump.sql"), "", ""},
+      {"CHANGE PRICE ... WHERE QTY LT 100 (a tenth of the rows)", zel_run("change.zel"),
+       sqlite_run("change.sql"), restore_zel, restore_sqlite},
+      {"DELETE ROWS ... WHERE QTY LT 100 (a tenth of the rows)", zel_run("delete.zel"),
+       sqlite_run("delete.sql"), restore_zel, restore_sqlite},
       {"RELOAD after deleting half the rows (sqlite3 VACUUM)", zel_run("reload.zel"),
        sqlite_run("vacuum.sql"), restore_zel + " && " + zel_run("delete_half.zel"),
        restore_sqlite + " && " + sqlite_run("delete_half.sql")},
-      {"COMPUTE AVE PRICE FROM ITEMS, to a file", zel_run("compute.zel"), sqlite_run("compute.sql"),
-       "", ""},
+      {"BUILD KEY FOR QTY IN ITEMS (CREATE INDEX)", zel_run("build_key.zel"),
+       sqlite_run("create_index.sql"), restore_zel, restore_sqlite},
       {"JOIN EQ, a tenth as many rows with ITEMS keyed on ID", zel_run("join.zel"),
        "sqlite3 joinrun.db < join.sql > sqlite.out 2>&1", fresh_join_zel, fresh_join_sqlite},
       {"LOAD into ITEMS keyed on ID (index on id)", zel_run("load_keyed.zel"),
@@ -283,21 +308,12 @@ int main() {
        "rm -f keyed.db"},
       {"10,000 key lookups WHERE ID EQ k in one script, to a file", zel_run("lookups.zel"),
        "sqlite3 keyed.db < lookups.sql > sqlite.out 2>&1", "", ""},
-      // Each run starts from the loaded database without the key.
-      {"BUILD KEY FOR QTY IN ITEMS (CREATE INDEX)", zel_run("build_key.zel"),
-       sqlite_run("create_index.sql"),
-       "mkdir -p unkeyed && (test -f unkeyed/BENCH1 || cp BENCH1 BENCH2 BENCH3 unkeyed/) && "
-       "cp unkeyed/BENCH1 unkeyed/BENCH2 unkeyed/BENCH3 .",
-       sqlite_run("drop_index.sql")},
   };
   std::vector<Result> results;
-  for (const Workload& work : workloads) {
-    if (work.zel_command == zel_run("reload.zel")) {
-      run_untimed(cd + keep_zel);
-      if (with_sqlite) run_untimed(cd + keep_sqlite);
-    }
-    results.push_back(measure(work, cd, runs, with_sqlite));
-  }
+  for (const Workload& work : loads) results.push_back(measure(work, cd, runs, with_sqlite));
+  run_untimed(cd + keep_zel);
+  if (with_sqlite) run_untimed(cd + keep_sqlite);
+  for (const Workload& work : workloads) results.push_back(measure(work, cd, runs, with_sqlite));
   print_table(results, rows, runs);
   if (!with_sqlite) std::printf("sqlite3 is not available: no comparison\n");
   std::error_code ignored;

@@ -14,7 +14,6 @@ struct Context;
 
 void LSTREL(Context& ctx);  // LISTREL
 void XHIBIT(Context& ctx);  // EXHIBIT
-void MODIFY(Context& ctx);  // CHANGE, RENAME, DELETE, REMOVE
 void RULES(Context& ctx);   // PRINT (the rule listing)
 // TALLY: run by QUERY once it has opened the relation, compiled the WHERE
 // clause and found a row; it says it is not available.

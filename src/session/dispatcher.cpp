@@ -7,6 +7,7 @@
 #include "maint/build_key.h"
 #include "maint/reload.h"
 #include "maint/unload.h"
+#include "modify/modify.h"
 #include "query/select.h"
 #include "relops/intersect_subtract.h"
 #include "relops/join.h"

@@ -202,41 +202,83 @@ Word begin_change(StorageState& storage, JournalState& journal) {
   return 0;
 }
 
-// Appends the old words of record REC of FILE (0..2) to the journal and
-// syncs it, unless they are there already or the record is new.
-Word save_old_record(JournalState& journal, std::size_t file, const DirectUnit& unit, Word rec) {
+// The journal entry holding the old words of record REC of FILE (0..2)
+// (appended to ENTRIES); false when it needs none: the record is new, or
+// its old words are in the journal already.
+Word old_record_entry(const JournalState& journal, std::size_t file, const DirectUnit& unit,
+                      Word rec, std::vector<unsigned char>& entries, bool& needed) {
+  needed = false;
   const std::int64_t record_bytes = static_cast<std::int64_t>(unit.record_words) * kBytesPerWord;
   const std::int64_t start = static_cast<std::int64_t>(rec - 1) * record_bytes;
-  if (start >= journal.old_length[file]) return 0;
-  std::vector<bool>& saved = journal.saved[file];
+  if (rec < 1 || start >= journal.old_length[file]) return 0;
+  const std::vector<bool>& saved = journal.saved[file];
   const auto index = static_cast<std::size_t>(rec - 1);
   if (index < saved.size() && saved[index]) return 0;
 
   const std::int64_t old_bytes = std::min(record_bytes, journal.old_length[file] - start);
-  std::vector<unsigned char> old(static_cast<std::size_t>(old_bytes), 0);
-  std::size_t got = 0;
-  if (const Word ios = read_fully(unit.fd, old, start, got); ios != 0) return ios;
   const auto old_words = static_cast<Word>((old_bytes + kBytesPerWord - 1) / kBytesPerWord);
-  old.resize(static_cast<std::size_t>(old_words) * kBytesPerWord, 0);
+  // The entry is built in place at the end of ENTRIES: its head, the old
+  // words read straight behind it, its checksum.
+  const std::size_t entry_start = entries.size();
+  append_word(entries, static_cast<Word>(file + 1));
+  append_word(entries, rec);
+  append_word(entries, unit.record_words);
+  append_word(entries, old_words);
+  const std::size_t old_start = entries.size();
+  entries.resize(old_start + static_cast<std::size_t>(old_words) * kBytesPerWord, 0);
+  std::size_t got = 0;
+  const std::span<unsigned char> old(entries.data() + old_start,
+                                     static_cast<std::size_t>(old_bytes));
+  if (const Word ios = read_fully(unit.fd, old, start, got); ios != 0) {
+    entries.resize(entry_start);
+    return ios;
+  }
+  append_word(entries, checksum(std::span<const unsigned char>(entries).subspan(entry_start),
+                                journal.nonce));
+  needed = true;
+  return 0;
+}
 
-  std::vector<unsigned char> entry;
-  entry.reserve(static_cast<std::size_t>(kEntryHeadWords + old_words + 1) * kBytesPerWord);
-  append_word(entry, static_cast<Word>(file + 1));
-  append_word(entry, rec);
-  append_word(entry, unit.record_words);
-  append_word(entry, old_words);
-  entry.insert(entry.end(), old.begin(), old.end());
-  append_word(entry, checksum(entry, journal.nonce));
-
+// Appends ENTRIES (the entries of the records RECORDS of FILE) to the
+// journal and syncs it; only then do those records count as saved.
+Word append_entries(JournalState& journal, std::size_t file,
+                    const std::vector<unsigned char>& entries, const std::vector<Word>& records) {
+  if (records.empty()) return 0;
   before(journal, FileStep::kJournalWrite, journal.journal_name, journal.fd, journal.journal_bytes,
-         entry);
-  Word ios = write_fully(journal.fd, entry, journal.journal_bytes);
+         entries);
+  Word ios = write_fully(journal.fd, entries, journal.journal_bytes);
   if (ios == 0) ios = sync_descriptor(journal, journal.journal_name, journal.fd);
   if (ios != 0) return ios;
-  journal.journal_bytes += static_cast<std::int64_t>(entry.size());
-  if (saved.size() <= index) saved.resize(index + 1, false);
-  saved[index] = true;
+  journal.journal_bytes += static_cast<std::int64_t>(entries.size());
+  std::vector<bool>& saved = journal.saved[file];
+  for (const Word rec : records) {
+    const auto index = static_cast<std::size_t>(rec - 1);
+    if (saved.size() <= index) saved.resize(index + 1, false);
+    saved[index] = true;
+  }
   return 0;
+}
+
+// Appends the old words of record REC of FILE (0..2) to the journal and
+// syncs it, unless they are there already or the record is new.
+Word save_old_record(JournalState& journal, std::size_t file, const DirectUnit& unit, Word rec) {
+  std::vector<unsigned char> entry;
+  bool needed = false;
+  if (const Word ios = old_record_entry(journal, file, unit, rec, entry, needed); ios != 0) {
+    return ios;
+  }
+  if (!needed) return 0;
+  return append_entries(journal, file, entry, {rec});
+}
+
+// Whether UNIT_NUMBER is connected to file 1, 2 or 3 of the database the
+// journal guards; FILE is then its index (0..2).
+bool guards_unit(const JournalState& journal, int unit_number, const DirectUnit& unit,
+                 std::size_t& file) {
+  const int index = unit_number - kCatalogUnit;
+  if (!journal.armed || index < 0 || index >= 3) return false;
+  file = static_cast<std::size_t>(index);
+  return unit.file_name == journal.file_names[file];
 }
 
 // A journal read back: its header and where its intact entries lie.
@@ -467,18 +509,47 @@ JournalState::~JournalState() {
 Word journal_before_write(StorageState& storage, int unit_number, const DirectUnit& unit, Word rec,
                           std::span<const unsigned char> bytes, std::int64_t offset) {
   JournalState& journal = storage.journal;
-  const int file = unit_number - kCatalogUnit;
-  if (journal.armed && file >= 0 && file < 3 &&
-      unit.file_name == journal.file_names[static_cast<std::size_t>(file)]) {
+  std::size_t index = 0;
+  if (guards_unit(journal, unit_number, unit, index)) {
     if (journal.fd < 0) {
       if (const Word ios = begin_change(storage, journal); ios != 0) return ios;
     }
-    const auto index = static_cast<std::size_t>(file);
     if (const Word ios = save_old_record(journal, index, unit, rec); ios != 0) return ios;
     journal.written[index] = true;
   }
   before(journal, FileStep::kRecordWrite, unit.file_name, unit.fd, offset, bytes);
   return 0;
+}
+
+StorageResult journal_records_ahead(StorageState& storage, int unit_number,
+                                    std::span<const Word> records) {
+  JournalState& journal = storage.journal;
+  const DirectUnit* unit = storage.direct_units.find(unit_number);
+  std::size_t index = 0;
+  if (unit == nullptr || !unit->connected() || !guards_unit(journal, unit_number, *unit, index)) {
+    return {};
+  }
+  const Word base = kFileIoBase[index];
+  if (journal.fd < 0) {
+    if (const Word ios = begin_change(storage, journal); ios != 0)
+      return StorageResult::fault(base + ios);
+  }
+  std::vector<unsigned char> entries;
+  entries.reserve(
+      records.size() *
+      (static_cast<std::size_t>(unit->record_words + kEntryHeadWords + 1) * kBytesPerWord));
+  std::vector<Word> saved_now;
+  for (const Word rec : records) {
+    bool needed = false;
+    if (const Word ios = old_record_entry(journal, index, *unit, rec, entries, needed); ios != 0) {
+      return StorageResult::fault(base + ios);
+    }
+    if (needed) saved_now.push_back(rec);
+  }
+  if (const Word ios = append_entries(journal, index, entries, saved_now); ios != 0) {
+    return StorageResult::fault(kStatusJournalIo + ios);
+  }
+  return {};
 }
 
 StorageResult claim_database(StorageState& storage, const Platform& platform, const Name8& dbname,

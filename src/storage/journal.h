@@ -159,6 +159,16 @@ struct JournalState {
 Word journal_before_write(StorageState& storage, int unit_number, const DirectUnit& unit, Word rec,
                           std::span<const unsigned char> bytes, std::int64_t offset);
 
+// Journals ahead, with one sync, the old words of the records RECORDS of
+// the database file connected to UNIT_NUMBER (31..33) that a command is
+// about to overwrite, so that their writes need no sync each. Records past
+// the file's old end and records saved already are passed over; a unit
+// that holds no file of the database needs nothing. A record counts as
+// saved only once the sync succeeded. Fails with 2100/2200/2300 + s (the
+// old words could not be read) or 2400 + s (the journal could not be
+// written or synced); the writes then journal their records one by one.
+StorageResult journal_records_ahead(StorageState& storage, int unit_number,
+                                    std::span<const Word> records);
 // Takes hold of the database whose file names ZLOPEN has put in
 // storage.file_set: locks file 1 exclusively (creating it when missing),
 // rolls back a journal left by a session that did not commit, and arms the

@@ -243,6 +243,37 @@ TEST_F(Journal, CommittingKeepsTheDatabaseOpenAndRemovesTheJournal) {
   EXPECT_EQ(files(), committed);
 }
 
+TEST_F(Journal, RecordsJournaledAheadAreWrittenWithoutASyncEachAndRolledBack) {
+  create_shop();
+  const auto committed = files();
+  {
+    auto ctx = session("2026-03-15 08:00:00");
+    ZLOPEN(ctx->storage, ctx->platform, make_name8("SHOP"));
+    ASSERT_EQ(ctx->storage.status, 0);
+    // Record 1 of the DataFile lies in the file; record 7 lies past its end
+    // and needs nothing.
+    const std::vector<Word> records{1, 7};
+    EXPECT_TRUE(journal_records_ahead(ctx->storage, kDataUnit, records).ok());
+    ASSERT_TRUE(folder.exists("SHOP4"));
+    int journal_syncs = 0;
+    ctx->storage.journal.before_step = [&](const FileStepEvent& event) {
+      if (event.step == FileStep::kSync && event.file == "SHOP4") ++journal_syncs;
+    };
+    ASSERT_EQ(LOCREL(ctx->storage, make_name8("R")), 0);
+    const std::vector<Word> row{99};
+    PUTDAT(ctx->storage, 1, ctx->storage.current_relation.first_row, row, 1);
+    F2CLO(ctx->storage);
+    ASSERT_EQ(ctx->storage.status, 0);
+    EXPECT_EQ(journal_syncs, 0) << "the record's old words were synced ahead";
+    EXPECT_NE(files(), committed);
+  }
+  auto ctx = session();
+  ZLOPEN(ctx->storage, ctx->platform, make_name8("SHOP"));
+  EXPECT_EQ(ctx->storage.status, 0);
+  ZLCLOS(ctx->storage, ctx->platform);
+  EXPECT_EQ(files(), committed);
+}
+
 TEST_F(Journal, ADatabaseHeldByAnotherSessionIsRefusedWithCode14) {
   create_shop();
   auto holder = session();
