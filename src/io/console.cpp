@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -28,6 +29,30 @@ bool read_would_wait(std::FILE* stream) {
   return ::poll(&ready, 1, 0) == 0;
 }
 
+// Waits until descriptor FD has input (or its end, or an error for the read
+// to report); false when a signal the program handles came during the wait,
+// or had come before it. The signals are held back from the check of the
+// pending request until the wait has begun, so that one arriving in between
+// breaks the wait instead of being seen only at the next line typed.
+bool wait_for_input(int fd) {
+  sigset_t handled;
+  sigset_t previous;
+  sigemptyset(&handled);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&handled, signal_number);
+  pthread_sigmask(SIG_BLOCK, &handled, &previous);
+  bool ready = false;
+  if (pending_interrupt() == InterruptRequest::kNone) {
+    pollfd input{fd, POLLIN, 0};
+    int result;
+    do {
+      result = ::ppoll(&input, 1, nullptr, &previous);
+    } while (result < 0 && errno == EINTR && pending_interrupt() == InterruptRequest::kNone);
+    ready = result > 0 || (result < 0 && errno != EINTR);
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return ready;
+}
+
 // Reads a line of any length from a stream in bounded memory (as the text
 // units do). kEnd at end of file with nothing read, or when the line goes on
 // beyond kLongestLineChars; kInterrupted when a signal broke off the wait
@@ -41,8 +66,15 @@ StreamLine read_stream_line(std::FILE* stream, std::string& line) {
   int c;
   bool any = false;
   for (;;) {
-    // Whoever must answer sees what was written before the program waits.
-    if (read_would_wait(stream)) std::fflush(stdout);
+    if (read_would_wait(stream)) {
+      // Whoever must answer sees what was written before the program waits.
+      std::fflush(stdout);
+      if (!wait_for_input(fileno(stream))) {
+        funlockfile(stream);
+        line.clear();
+        return StreamLine::kInterrupted;
+      }
+    }
     if ((c = getc_unlocked(stream)) == EOF) break;
     any = true;
     if (c == '\n') {
