@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -28,6 +29,30 @@ bool read_would_wait(std::FILE* stream) {
   return ::poll(&ready, 1, 0) == 0;
 }
 
+// Waits until FD has input (or its end): false when an interrupt came first.
+// The interrupt signals are held back while the flag is looked at and let
+// in only by the wait itself (ppoll), so a signal that comes just before the
+// wait cannot be missed, leaving the program asleep in a read.
+bool wait_for_input(int fd) {
+  sigset_t held;
+  sigset_t previous;
+  sigemptyset(&held);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, signal_number);
+  pthread_sigmask(SIG_BLOCK, &held, &previous);
+  bool ready = false;
+  if (pending_interrupt() == InterruptRequest::kNone) {
+    pollfd wanted{fd, POLLIN, 0};
+    int result = 0;
+    // A signal that is no interrupt (a window resized) waits on.
+    do {
+      result = ::ppoll(&wanted, 1, nullptr, &previous);
+    } while (result < 0 && errno == EINTR && pending_interrupt() == InterruptRequest::kNone);
+    ready = result > 0;
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return ready;
+}
+
 // Reads a line of any length from a stream in bounded memory (as the text
 // units do). kEnd at end of file with nothing read, or when the line goes on
 // beyond kLongestLineChars; kInterrupted when a signal broke off the wait
@@ -42,7 +67,14 @@ StreamLine read_stream_line(std::FILE* stream, std::string& line) {
   bool any = false;
   for (;;) {
     // Whoever must answer sees what was written before the program waits.
-    if (read_would_wait(stream)) std::fflush(stdout);
+    if (read_would_wait(stream)) {
+      std::fflush(stdout);
+      if (!wait_for_input(fileno(stream))) {
+        funlockfile(stream);
+        line.clear();
+        return StreamLine::kInterrupted;
+      }
+    }
     if ((c = getc_unlocked(stream)) == EOF) break;
     any = true;
     if (c == '\n') {
@@ -120,8 +152,9 @@ class StdioConsole : public Console {
 int interruptible_getc(std::FILE* stream) {
   for (;;) {
     unsigned char c = 0;
-    const ssize_t got = ::read(fileno(stream), &c, 1);
+    const ssize_t got = wait_for_input(fileno(stream)) ? ::read(fileno(stream), &c, 1) : -1;
     if (got == 1) return c;
+    if (got < 0 && pending_interrupt() != InterruptRequest::kNone) errno = EINTR;
     if (got == 0 || errno != EINTR || end_requested()) return EOF;
     if (take_cancel()) {
       rl_replace_line("", 0);
