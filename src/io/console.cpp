@@ -29,24 +29,26 @@ bool read_would_wait(std::FILE* stream) {
   return ::poll(&ready, 1, 0) == 0;
 }
 
-// Waits until descriptor FD has input (or its end, or an error for the read
-// to report); false when a signal the program handles came during the wait,
-// or had come before it. The signals are held back from the check of the
-// pending request until the wait has begun, so that one arriving in between
-// breaks the wait instead of being seen only at the next line typed.
+// Waits until FD has input (or its end): false when an interrupt came first.
+// The interrupt signals are held back while the flag is looked at and let
+// in only by the wait itself (ppoll), so a signal that comes just before the
+// wait cannot be missed, leaving the program asleep in a read.
 bool wait_for_input(int fd) {
-  sigset_t handled;
+  sigset_t held;
   sigset_t previous;
-  sigemptyset(&handled);
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&handled, signal_number);
-  pthread_sigmask(SIG_BLOCK, &handled, &previous);
+  sigemptyset(&held);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, signal_number);
+  pthread_sigmask(SIG_BLOCK, &held, &previous);
   bool ready = false;
   if (pending_interrupt() == InterruptRequest::kNone) {
-    pollfd input{fd, POLLIN, 0};
-    int result;
+    pollfd wanted{fd, POLLIN, 0};
+    int result = 0;
+    // A signal that is no interrupt (a window resized) waits on.
     do {
-      result = ::ppoll(&input, 1, nullptr, &previous);
+      result = ::ppoll(&wanted, 1, nullptr, &previous);
     } while (result < 0 && errno == EINTR && pending_interrupt() == InterruptRequest::kNone);
+    // A failed wait is left to the read to report, never taken for an
+    // interrupt (which would prompt again without end).
     ready = result > 0 || (result < 0 && errno != EINTR);
   }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
@@ -66,8 +68,8 @@ StreamLine read_stream_line(std::FILE* stream, std::string& line) {
   int c;
   bool any = false;
   for (;;) {
+    // Whoever must answer sees what was written before the program waits.
     if (read_would_wait(stream)) {
-      // Whoever must answer sees what was written before the program waits.
       std::fflush(stdout);
       if (!wait_for_input(fileno(stream))) {
         funlockfile(stream);
@@ -152,8 +154,9 @@ class StdioConsole : public Console {
 int interruptible_getc(std::FILE* stream) {
   for (;;) {
     unsigned char c = 0;
-    const ssize_t got = ::read(fileno(stream), &c, 1);
+    const ssize_t got = wait_for_input(fileno(stream)) ? ::read(fileno(stream), &c, 1) : -1;
     if (got == 1) return c;
+    if (got < 0 && pending_interrupt() != InterruptRequest::kNone) errno = EINTR;
     if (got == 0 || errno != EINTR || end_requested()) return EOF;
     if (take_cancel()) {
       rl_replace_line("", 0);
