@@ -16,8 +16,6 @@ void report_not_available(Context& ctx, std::string_view what) {
 
 }  // namespace
 
-void LSTREL(Context&) {}
-void XHIBIT(Context&) {}
 void MODIFY(Context&) {}
 void RULES(Context&) {}
 void ISREL(Context&) {}

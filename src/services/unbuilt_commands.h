@@ -12,8 +12,6 @@ namespace zel {
 
 struct Context;
 
-void LSTREL(Context& ctx);  // LISTREL
-void XHIBIT(Context& ctx);  // EXHIBIT
 void MODIFY(Context& ctx);  // CHANGE, RENAME, DELETE, REMOVE
 void RULES(Context& ctx);   // PRINT (the rule listing)
 void ISREL(Context& ctx);   // INTERSECT

@@ -1,6 +1,7 @@
 #include "session/dispatcher.h"
 
 #include "context.h"
+#include "help/catalog_display.h"
 #include "io/units.h"
 #include "lexer/item_access.h"
 #include "lexer/set_options.h"
