@@ -139,12 +139,12 @@ void describe_relation(Context& ctx, const RelationSchema& schema) {
   write_report(ctx, blanks(20) + "RELATION : " + name8_text(schema.name));
   write_report(ctx, blanks(5) + "LAST MOD : " + date_in_10_columns(schema.date) + blanks(9) +
                         "READ PASSWORD : " + yes_or_none(password_set(schema.read_password, none)));
-  write_report(ctx, blanks(5) + "SCHEMA : " + date_in_10_columns(ctx.storage.db.date) + blanks(10) +
-                        " MODIFY PASSWORD : " +
-                        yes_or_none(password_set(schema.modify_password, none)));
+  write_report(ctx,
+               blanks(5) + "SCHEMA : " + date_in_10_columns(ctx.storage.db.date) + blanks(10) +
+                   " MODIFY PASSWORD : " + yes_or_none(password_set(schema.modify_password, none)));
   write_report(ctx, " ");
-  write_report(ctx, blanks(7) + "NAME" + blanks(10) + "TYPE" + blanks(10) + "LENGTH" + blanks(10) +
-                        "KEY");
+  write_report(
+      ctx, blanks(7) + "NAME" + blanks(10) + "TYPE" + blanks(10) + "LENGTH" + blanks(10) + "KEY");
   write_report(ctx, " ");
   if (schema.attributes.empty()) {
     write_message(ctx,

@@ -24,7 +24,6 @@ void SUBREL(Context&) {}
 void JOIREL(Context&) {}
 void RELOAD(Context&) {}
 void UNLOAD(Context&) {}
-void ZLHELP(Context&) {}
 
 void TALLY(Context& ctx) {
   report_not_available(ctx, "TALLY");

@@ -24,8 +24,6 @@ void UNLOAD(Context& ctx);  // UNLOAD
 // compiled the WHERE clause and found a row; each says it is not available.
 void TALLY(Context& ctx);
 void CMPUTE(Context& ctx);
-// HELP: works on the current (HELP) record; returns to the record reader.
-void ZLHELP(Context& ctx);
 // INTCON(CODE): the menu dialogue; answers a 4-character code (until menu
 // mode is built: COM, go to command mode).
 void INTCON(Context& ctx, Word& code);

@@ -554,6 +554,63 @@ void ZLOPEN(StorageState& storage, const Platform& platform, const Name8& dbname
   }
 }
 
+namespace {
+
+bool file_exists(const Platform& platform, const Name8& fname) {
+  std::error_code error;
+  return std::filesystem::exists(platform.path_of(name8_trimmed(fname)), error);
+}
+
+// The steps of open_database_for_reading once the names are set: success
+// (the database open) or the code that refuses it.
+StorageResult open_files_for_reading(StorageState& storage, const Platform& platform) {
+  const DatabaseFileSet& files = storage.file_set;
+  for (const Name8& name : files.names) {
+    if (!file_exists(platform, name)) return StorageResult::fault(kStatusNewDatabase);
+  }
+  const Name8 journal_name = database_file_name(storage.db.name, kJournalFileDigit);
+  bool created = false;
+  const LockOutcome locked = storage.journal.lock.acquire(
+      platform.path_of(name8_trimmed(files.names[0])).string(), LockMode::kShared, created, false);
+  if (locked == LockOutcome::kInUse) return StorageResult::fault(kStatusDatabaseInUse);
+  if (locked == LockOutcome::kNoFile) return StorageResult::fault(kStatusNewDatabase);
+  // A journal left behind could only be undone by writing: the files are
+  // not as they were committed.
+  if (file_exists(platform, journal_name)) return StorageResult::fault(kStatusDatabaseInUse);
+  using OpenStep = StorageResult (*)(StorageState&, const Platform&, const Name8&);
+  constexpr OpenStep kSteps[] = {open_catalog_file, open_data_file, open_key_file};
+  for (std::size_t file = 0; file < 3; ++file) {
+    const StorageResult step = kSteps[file](storage, platform, files.names[file]);
+    if (step.failed()) return step;
+  }
+  return StorageResult::success();
+}
+
+}  // namespace
+
+void open_database_for_reading(StorageState& storage, const Platform& platform,
+                               const Name8& dbname) {
+  storage.status = 0;
+  if (storage.db.open != 0 || storage.journal.armed) {
+    close_database(storage, platform).report_to(storage.status);
+    if (storage.status != 0) return;
+  }
+  storage.read_only = true;
+  reset_storage(storage);
+  storage.db.name = dbname;
+  ZLDATE(platform.now(), storage.db.date);
+  ZLTIME(platform.now(), storage.db.time);
+  storage.file_set = DatabaseFileSet{};
+  for (int k = 1; k <= 3; ++k)
+    storage.file_set.names[static_cast<std::size_t>(k - 1)] = database_file_name(dbname, k);
+  const StorageResult opened = open_files_for_reading(storage, platform);
+  if (opened.ok()) return;
+  opened.report_to(storage.status);
+  storage.db.open = 0;
+  for (int unit : {kCatalogUnit, kDataUnit, kKeyUnit}) RIOCLS(storage, unit);
+  release_database(storage);
+}
+
 void ZLCLOS(StorageState& storage, const Platform& platform) {
   storage.status = close_database(storage, platform).code();
 }

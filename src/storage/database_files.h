@@ -186,6 +186,19 @@ void commit_database(StorageState& storage, const Platform& platform);
 // keeps the files it opened on purpose.
 void drop_files_created_by_open(StorageState& storage, const Platform& platform);
 
+// Opens the database DBNAME only to read it, as HELP reads the help
+// database, and marks the storage read_only for good (record_io.h): nothing
+// is created, written, rolled back or deleted. The database must be whole:
+// its three files exist and hold their headers. A shared lock on file 1 lets
+// any number of readers in beside each other, but none beside a session
+// that holds the database to change it. StorageStatus: 0 and open flag 1;
+// 15 when a file is missing or empty (nothing is made); 14 when the
+// database is held to be changed, or its journal holds a change that was
+// neither committed nor rolled back; 10, 11, 12, 2100+s.. as ZLOPEN. When
+// it is refused nothing is open and no lock is held. ZLCLOS closes it.
+void open_database_for_reading(StorageState& storage, const Platform& platform,
+                               const Name8& dbname);
+
 // F1OPN: connects the CatalogFile and loads its header into DatabaseState
 // (owner, date, time), CatalogFileState and the next free slots of both
 // catalogue tables; no page is held afterwards. Always sets StorageStatus:

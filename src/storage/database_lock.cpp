@@ -36,13 +36,14 @@ constexpr int kOpenAttempts = 5;
 
 }  // namespace
 
-LockOutcome DatabaseLock::acquire(const std::string& path, LockMode mode, bool& created) {
+LockOutcome DatabaseLock::acquire(const std::string& path, LockMode mode, bool& created,
+                                  bool may_create) {
   release();
   created = false;
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     bool made = false;
-    if (fd < 0 && errno == ENOENT) {
+    if (fd < 0 && errno == ENOENT && may_create) {
       fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
       made = fd >= 0;
       if (fd < 0 && errno == EEXIST) continue;

@@ -33,9 +33,11 @@ class DatabaseLock {
   DatabaseLock& operator=(const DatabaseLock&) = delete;
   ~DatabaseLock() { release(); }
 
-  // Locks the file PATH (created empty with mode 0600 when missing; CREATED
-  // tells whether this call made it). A lock held before is released first.
-  LockOutcome acquire(const std::string& path, LockMode mode, bool& created);
+  // Locks the file PATH (created empty with mode 0600 when missing, unless
+  // MAY_CREATE is false: then a missing file is kNoFile; CREATED tells
+  // whether this call made it). A lock held before is released first.
+  LockOutcome acquire(const std::string& path, LockMode mode, bool& created,
+                      bool may_create = true);
   // Gives the lock up (nothing when none is held).
   void release();
 

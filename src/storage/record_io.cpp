@@ -208,9 +208,9 @@ void RIOOPN(StorageState& storage, const Platform& platform, const Name8& name, 
     return;
   }
   const std::string path = platform.path_of(file_name).string();
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  int fd = ::open(path.c_str(), (storage.read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC);
   bool created = false;
-  if (fd < 0 && errno == ENOENT) {
+  if (fd < 0 && errno == ENOENT && !storage.read_only) {
     // O_EXCL: the file is ours only when this call made it.
     fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     created = fd >= 0;
@@ -263,6 +263,10 @@ void RIOOUT(StorageState& storage, int unit_number, Word rec, std::span<const Wo
   const FaultNote note(storage, unit_number, IoOperation::kWrite, ios);
   if (storage.direct_units.find(unit_number) == nullptr) {
     ios = kIosBadRequest;
+    return;
+  }
+  if (storage.read_only) {
+    ios = ios_from_errno(EROFS);
     return;
   }
   Word& write_count = write_count_of(storage, unit_number);
@@ -319,7 +323,7 @@ void RIOCLS(StorageState& storage, int unit_number) {
 
 void DROPF(StorageState& storage, const Platform& platform, const Name8& name) {
   const std::string file_name = host_file_name(name);
-  if (file_name.empty()) return;
+  if (file_name.empty() || storage.read_only) return;
   for (int unit_number = kFirstDirectUnit; unit_number <= kLastDirectUnit; ++unit_number) {
     DirectUnit* unit = storage.direct_units.find(unit_number);
     if (unit->connected() && unit->file_name == file_name) disconnect(*unit);

@@ -67,6 +67,9 @@ struct StorageState {
   KeyNodeCache key_cache;
   Word key_cursor = 0;
   ScanState scan;
+  // Set by open_database_for_reading: files are opened only to be read,
+  // and nothing is created, written or deleted (record_io.h).
+  bool read_only = false;
 };
 
 }  // namespace zel
