@@ -96,6 +96,12 @@ bool hands_over_to_main_routine(const Name8& activity) {
 
 }  // namespace
 
+std::vector<Keyword> command_keywords() {
+  std::vector<Keyword> keywords;
+  for (const CommandEntry& entry : kCommands) keywords.push_back(entry.keyword);
+  return keywords;
+}
+
 void ZEL(Context& ctx) {
   ctx.storage.db.activity = kActivityRead;
   for (;;) {
