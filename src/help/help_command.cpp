@@ -227,9 +227,10 @@ class HelpSession {
   }
 
   Next dialogue() {
+    // An interrupt is answered by the record reader, after HELP.
+    if (pending_interrupt() != InterruptRequest::kNone) return Next::kFinish;
     write_message(ctx_, kDialogue);
     LXLREC(ctx_.lexer, ctx_.platform);
-    // An interrupt is answered by the record reader, after HELP.
     if (pending_interrupt() != InterruptRequest::kNone) return Next::kFinish;
     const Word items = LXITEM(ctx_.lexer);
     if (items >= 2) return look_up(1);
