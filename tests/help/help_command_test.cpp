@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "context.h"
+#include "io/interrupts.h"
 #include "lexer/item_access.h"
 #include "lexer/record_scanner.h"
 #include "lexer/set_options.h"
@@ -201,6 +202,17 @@ TEST_F(Help, TheSessionComesBackAsItWas) {
   // The next record read comes after the dialogue.
   run([&] { LODREC(*ctx); });
   EXPECT_EQ(name8_trimmed(item_name8(ctx->lexer, 1)), "NEXT");
+}
+
+TEST_F(Help, AnInterruptEndsHelpAndIsLeftForTheRecordReader) {
+  start("HELP SELECT\n*\nEND\n");
+  request_interrupt(InterruptRequest::kCancel);
+  help_in_session();
+  EXPECT_EQ(pending_interrupt(), InterruptRequest::kCancel);
+  EXPECT_TRUE(take_cancel());
+  EXPECT_NE(output().find("SELECT att"), std::string::npos) << output();
+  EXPECT_EQ(output().find(" ENTER END TO END HELP"), std::string::npos) << output();
+  EXPECT_TRUE(output().ends_with(std::string(kNextCommand) + "\n")) << output();
 }
 
 }  // namespace
