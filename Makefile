@@ -31,13 +31,14 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# The two programs alone (zel and zel-export), without tests or benchmarks.
+# The two programs alone (zel and zel-export) and the help database, without
+# tests or benchmarks.
 program: configure
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target zel zel-export
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target zel zel-export help_database
 
-# Builds only the console program, then starts it.
+# Builds only the console program and its help database, then starts it.
 run: configure
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target zel
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target zel help_database
 	./$(BUILD_DIR)/zel
 
 test-plain: build

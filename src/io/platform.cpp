@@ -7,6 +7,13 @@
 
 namespace zel {
 
+std::filesystem::path running_program_folder() {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return {};
+  return program.parent_path();
+}
+
 int run_with_bin_sh(const std::string& command_line) {
   const pid_t child = fork();
   if (child < 0) return -1;

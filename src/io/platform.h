@@ -16,6 +16,10 @@
 
 namespace zel {
 
+// The folder that holds the running program, empty when the host cannot
+// tell it.
+std::filesystem::path running_program_folder();
+
 struct Platform {
   explicit Platform(std::unique_ptr<Console> console_unit,
                     std::filesystem::path working_folder = ".")
@@ -26,6 +30,9 @@ struct Platform {
   std::unique_ptr<Console> console;
   TextUnits text_units;
   std::filesystem::path working_dir;
+  // Where the files installed beside the program are looked for (the help
+  // database); tests may point it elsewhere.
+  std::filesystem::path program_folder = running_program_folder();
   // When set, the time of day is fixed (ZEL_NOW, tests).
   std::optional<DateTime> fixed_now;
   // Runs one command line through the host's command processor; the default

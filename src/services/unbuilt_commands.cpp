@@ -16,10 +16,7 @@ void report_not_available(Context& ctx, std::string_view what) {
 
 }  // namespace
 
-void LSTREL(Context&) {}
-void XHIBIT(Context&) {}
 void RULES(Context&) {}
-void ZLHELP(Context&) {}
 
 void TALLY(Context& ctx) {
   report_not_available(ctx, "TALLY");

@@ -12,13 +12,9 @@ namespace zel {
 
 struct Context;
 
-void LSTREL(Context& ctx);  // LISTREL
-void XHIBIT(Context& ctx);  // EXHIBIT
 void RULES(Context& ctx);   // PRINT (the rule listing)
 // TALLY: run by QUERY once it has opened the relation, compiled the WHERE
 // clause and found a row; it says it is not available.
 void TALLY(Context& ctx);
-// HELP: works on the current (HELP) record; returns to the record reader.
-void ZLHELP(Context& ctx);
 
 }  // namespace zel

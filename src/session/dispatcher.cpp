@@ -1,6 +1,7 @@
 #include "session/dispatcher.h"
 
 #include "context.h"
+#include "help/catalog_display.h"
 #include "io/units.h"
 #include "lexer/item_access.h"
 #include "lexer/set_options.h"
@@ -100,6 +101,12 @@ bool hands_over_to_main_routine(const Name8& activity) {
 }
 
 }  // namespace
+
+std::vector<Keyword> command_keywords() {
+  std::vector<Keyword> keywords;
+  for (const CommandEntry& entry : kCommands) keywords.push_back(entry.keyword);
+  return keywords;
+}
 
 void ZEL(Context& ctx) {
   ctx.storage.db.activity = kActivityRead;

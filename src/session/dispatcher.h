@@ -8,11 +8,18 @@
 // and command mode then runs that record without reading a new one.
 #pragma once
 
+#include <vector>
+
 #include "ground/packed_text.h"
+#include "services/session_records.h"
 
 namespace zel {
 
 struct Context;
+
+// The keywords of the commands of command mode, in the order they are tried
+// (the help database has a text for each).
+std::vector<Keyword> command_keywords();
 
 // ZEL: command mode. Returns to the main routine with the activity word set
 // to DEFINE, LOAD, MENU or EXIT.

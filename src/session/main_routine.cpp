@@ -5,6 +5,7 @@
 
 #include "context.h"
 #include "ground/date_text.h"
+#include "help/help_command.h"
 #include "io/interrupts.h"
 #include "io/units.h"
 #include "lexer/record_scanner.h"

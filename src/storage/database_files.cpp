@@ -616,6 +616,16 @@ void open_database_read_only(StorageState& storage, const Platform& platform, co
   storage.db.open = 1;
 }
 
+void open_database_for_reading(StorageState& storage, const Platform& platform,
+                               const Name8& dbname) {
+  storage.status = 0;
+  if (storage.db.open != 0 || storage.journal.armed) {
+    close_database(storage, platform).report_to(storage.status);
+    if (storage.status != 0) return;
+  }
+  open_database_read_only(storage, platform, dbname);
+}
+
 void ZLCLOS(StorageState& storage, const Platform& platform) {
   storage.status = close_database(storage, platform).code();
 }

@@ -219,6 +219,11 @@ void start_new_key_file(StorageState& storage, const Platform& platform, const N
 // back on disk (the old database is intact) and the session must open the
 // database again before it goes on.
 bool commit_replaced_files(StorageState& storage, const Platform& platform);
+// Opens the database DBNAME only to read it, as HELP reads the help
+// database: closes a database this storage held open first (committing it),
+// then open_database_read_only, with its statuses. ZLCLOS closes it.
+void open_database_for_reading(StorageState& storage, const Platform& platform,
+                               const Name8& dbname);
 
 // F1OPN: connects the CatalogFile and loads its header into DatabaseState
 // (owner, date, time), CatalogFileState and the next free slots of both

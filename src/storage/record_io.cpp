@@ -261,8 +261,12 @@ void RIOIN(StorageState& storage, int unit_number, Word rec, std::span<Word> buf
 void RIOOUT(StorageState& storage, int unit_number, Word rec, std::span<const Word> buf, int n,
             Word& ios) {
   const FaultNote note(storage, unit_number, IoOperation::kWrite, ios);
-  if (storage.direct_units.find(unit_number) == nullptr || storage.read_only) {
+  if (storage.direct_units.find(unit_number) == nullptr) {
     ios = kIosBadRequest;
+    return;
+  }
+  if (storage.read_only) {
+    ios = ios_from_errno(EROFS);
     return;
   }
   Word& write_count = write_count_of(storage, unit_number);

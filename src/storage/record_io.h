@@ -16,6 +16,9 @@
 //  - Files are resolved in the working folder, and only there.
 //    The catalogue, data and key routines add 2100, 2200 or 2300 to it.
 //  - Files are created with mode 0600: the catalogue holds passwords.
+//  - A StorageState marked read_only (a database opened only to be read)
+//    opens files for reading and never creates one; every RIOOUT fails
+//    with the IOS of EROFS and DROPF deletes nothing.
 //  - A write always replaces the whole record: words N+1..LENW are written
 //    as zeros, so every record in a file is complete.
 #pragma once
