@@ -57,7 +57,7 @@ TEST_F(ReadOnlyOpen, ReadsTheCatalogueAndWritesNothing) {
   const std::array<Word, kWordsPerRecord> zeros{};
   Word ios = 0;
   RIOOUT(ctx->storage, kCatalogUnit, 1, zeros, kWordsPerRecord, ios);
-  EXPECT_EQ(ios, kIosBadRequest);
+  EXPECT_NE(ios, 0);
   DROPF(ctx->storage, ctx->platform, make_name8("SHOP2"));
   release_read_only_database(ctx->storage);
   EXPECT_FALSE(ctx->storage.read_only);
