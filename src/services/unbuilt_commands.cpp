@@ -28,10 +28,6 @@ void RELOAD(Context&) {}
 void UNLOAD(Context&) {}
 void ZLHELP(Context&) {}
 
-void TALLY(Context& ctx) {
-  report_not_available(ctx, "TALLY");
-}
-
 void CMPUTE(Context& ctx) {
   report_not_available(ctx, "COMPUTE");
 }

@@ -1,7 +1,7 @@
 // The one home of the commands and routines whose subsystems are not built
 // yet, so that the dispatcher, the main routine and QUERY can already hand
 // over to them. The commands do nothing beyond the checks their caller made;
-// TALLY and CMPUTE say that they are not available yet. Whoever builds
+// CMPUTE says that it is not available yet. Whoever builds
 // a subsystem moves its routines to their home module and deletes them here.
 // The module sits below every command so that any caller can reach it.
 #pragma once
@@ -22,9 +22,8 @@ void SUBREL(Context& ctx);  // SUBTRACT
 void JOIREL(Context& ctx);  // JOIN
 void RELOAD(Context& ctx);  // RELOAD
 void UNLOAD(Context& ctx);  // UNLOAD
-// TALLY and CMPUTE (COMPUTE): run by QUERY once it has opened the relation,
-// compiled the WHERE clause and found a row; each says it is not available.
-void TALLY(Context& ctx);
+// CMPUTE (COMPUTE): run by QUERY once it has opened the relation, compiled
+// the WHERE clause and found a row; says it is not available.
 void CMPUTE(Context& ctx);
 // HELP: works on the current (HELP) record; returns to the record reader.
 void ZLHELP(Context& ctx);
