@@ -94,6 +94,7 @@ Collected collect_key_pairs(Context& ctx) {
   const ScanState kept_scan = storage.scan;
   Collected outcome = Collected::kDone;
   Word id = storage.current_relation.first_row;
+  storage.status = 0;  // GETDAT leaves it untouched on success
   while (id > 0 && names_stored_row(id, storage.data_file.fill_record)) {
     storage.scan.current_row_id = id;
     Word index = 0;

@@ -194,6 +194,8 @@ SortEngine::~SortEngine() {
 int SortEngine::open(const std::filesystem::path& folder, std::vector<SortKey> keys,
                      const SortLimits& limits) {
   discard();
+  runs_written_ = 0;
+  merge_passes_ = 0;
   keys_ = std::move(keys);
   limits_ = limits;
   limits_.merge_order = std::max(limits_.merge_order, 2);
@@ -423,8 +425,6 @@ void SortEngine::discard() {
   longest_record_ = 0;
   first_length_ = 0;
   fixed_length_ = true;
-  runs_written_ = 0;
-  merge_passes_ = 0;
 }
 
 }  // namespace zel

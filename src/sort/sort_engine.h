@@ -103,8 +103,8 @@ class SortEngine {
   std::int64_t total_words() const { return total_words_; }
   Word longest_record() const { return longest_record_; }
   bool fixed_length() const { return fixed_length_; }
-  // How the last sort went: the runs written (0 = in memory) and the merge
-  // passes made before the last merge.
+  // How the last sort went (kept after discard): the runs written (0 = in
+  // memory) and the merge passes made before the last merge.
   std::size_t runs_written() const { return runs_written_; }
   int merge_passes() const { return merge_passes_; }
 
