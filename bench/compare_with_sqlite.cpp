@@ -8,7 +8,10 @@
 //   - LOAD with the script piped on standard input, and LOAD of a data file
 //     through INPUT, against sqlite3's .import of the same rows as CSV;
 //   - three scans with a WHERE clause and a SELECT of every row, each report
-//     written to a file, against the same SELECT in sqlite3 with .output.
+//     written to a file, against the same SELECT in sqlite3 with .output;
+//   - SELECT ALL ... SORTED BY the TEXT attribute CODE against ORDER BY, and
+//     TALLY of the INT attribute QTY against GROUP BY ... COUNT, reports to
+//     a file.
 //
 // ZEL_BENCH_ROWS sets the number of rows (default 1,000,000), ZEL_BENCH_RUNS
 // the runs of each workload (default 5).
@@ -80,6 +83,9 @@ void write_inputs(const fs::path& dir, long rows) {
       {"three", "SELECT ALL FROM ITEMS WHERE QTY LT 10 OR PRICE GT 990.0 AND CODE EQ XXXX",
        "SELECT * FROM items WHERE (qty < 10 OR price > 990.0) AND code = 'XXXX';"},
       {"all", "SELECT ALL FROM ITEMS", "SELECT * FROM items;"},
+      {"sorted", "SELECT ALL FROM ITEMS SORTED BY CODE", "SELECT * FROM items ORDER BY code;"},
+      {"tally", "TALLY QTY FROM ITEMS",
+       "SELECT qty, count(*) FROM items GROUP BY qty ORDER BY qty;"},
   };
   for (const auto& select : selects) {
     std::ofstream(dir / (std::string(select.name) + ".zel"))
@@ -161,6 +167,9 @@ int main() {
        sqlite_run("three.sql"), "", ""},
       {"SELECT ALL FROM ITEMS (every row), to a file", zel_run("all.zel"), sqlite_run("all.sql"),
        "", ""},
+      {"SELECT ALL ... SORTED BY CODE (TEXT), to a file", zel_run("sorted.zel"),
+       sqlite_run("sorted.sql"), "", ""},
+      {"TALLY QTY (INT), to a file", zel_run("tally.zel"), sqlite_run("tally.sql"), "", ""},
   };
   std::vector<Result> results;
   for (const Workload& work : workloads) {

@@ -7,6 +7,7 @@
 #include "context.h"
 #include "ground/row_id.h"
 #include "ground/row_value.h"
+#include "io/interrupts.h"
 #include "services/messages.h"
 #include "storage/row_storage.h"
 
@@ -127,6 +128,7 @@ void SORT(Context& ctx, Word mode, Word& status) {
   SortControl& control = ctx.sort.control;
   SortEngine& engine = ctx.sort.engine;
   status = 0;
+  ctx.sort.mode = mode;
   control.record_count = 0;
   control.total_words = 0;
   control.longest_record = 0;
@@ -166,7 +168,29 @@ bool SWCON(Context& ctx) {
   return false;
 }
 
+namespace {
+
+// A report read from the sort stops at an interrupt as the row search
+// does: Ctrl-C with its warning, an end request silently (it stays pending
+// for the record reader). BUILD KEY's pairs are read to the end, so that the
+// key holds every row.
+bool report_interrupted(Context& ctx) {
+  if (ctx.sort.mode == kSortKeyPairsMode) return false;
+  if (end_requested()) return true;
+  if (!take_cancel()) return false;
+  write_message(ctx, kInterruptedMessage);
+  return true;
+}
+
+}  // namespace
+
 bool GTSORT(Context& ctx, std::span<const Word>& record) {
+  if (report_interrupted(ctx)) {
+    record = {};
+    ctx.sort.engine.discard();
+    ctx.storage.status = kSearchInterrupted;
+    return false;
+  }
   switch (ctx.sort.engine.next(record)) {
     case SortEngine::Next::kRecord:
       ++ctx.sort.control.records_delivered;

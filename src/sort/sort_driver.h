@@ -57,7 +57,9 @@ bool SWCON(Context& ctx);
 // GTSORT: RECORD = the next record in sorted order (valid until the next
 // call), StorageStatus 0; false after the last one, when every file of the
 // sort is deleted and StorageStatus is -1. A read fault of the merge ends
-// the records early with " -ERROR- SORT I/O".
+// the records early with " -ERROR- SORT I/O". In modes 1 and 2 an
+// interrupt ends them too, as it ends the row search (StorageStatus -2,
+// Ctrl-C with " -WARNING- COMMAND INTERRUPTED").
 bool GTSORT(Context& ctx, std::span<const Word>& record);
 // The engine's keys for SortControl in MODE (in mode 3 the one key at word
 // 1 of the pair); compare_sort_records compares records by them.

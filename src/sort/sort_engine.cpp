@@ -21,6 +21,7 @@ constexpr std::uint64_t kRankTop = (kValueBit << 1) - 1;
 constexpr std::size_t kEntryBytes = 16;
 constexpr std::size_t kMinRunBufferWords = 1024;
 constexpr std::size_t kWriteBufferBytes = std::size_t{1} << 20;
+constexpr std::size_t kReadAhead = 32;
 
 std::uint32_t real_rank(Word word) {
   std::uint32_t bits = static_cast<std::uint32_t>(word);
@@ -375,6 +376,11 @@ SortEngine::Next SortEngine::next(std::span<const Word>& record) {
   record = {};
   if (!merging_) {
     if (delivered_ >= entries_.size()) return Next::kEnd;
+    // The records lie in the order they came: fetching ahead hides the
+    // wait for memory of reading them in sorted order.
+    if (delivered_ + kReadAhead < entries_.size()) {
+      __builtin_prefetch(&words_[entries_[delivered_ + kReadAhead].start]);
+    }
     record = gathered_record(entries_[delivered_++].start);
     return Next::kRecord;
   }

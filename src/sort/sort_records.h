@@ -43,6 +43,7 @@ struct SortControl {
 struct SortState {
   SortControl control;
   SortEngine engine;
+  Word mode = 0;      // of the last SORT
   SortLimits limits;  // tests lower them to take the external path
 };
 

@@ -12,6 +12,7 @@
 
 #include "access/relation_schema.h"
 #include "ground/row_value.h"
+#include "io/interrupts.h"
 #include "storage/relation_table.h"
 #include "storage/row_storage.h"
 #include "support/database_from_script.h"
@@ -134,6 +135,32 @@ TEST_F(KeyPairSort, ASortFileThatCannotBeMadeEndsWithTheBuildKeyMessage) {
   EXPECT_NE(status, 0);
   EXPECT_NE(output().find(" ERROR -- COULD NOT OPEN SORTFIL.DAT"), std::string::npos) << output();
   EXPECT_TRUE(std::filesystem::is_directory(folder / "SORTFIL.DAT"));
+}
+
+TEST_F(KeyPairSort, TalliedValuesStopAtCtrlCButKeyPairsGoToTheEnd) {
+  SortControl& control = ctx->sort.control;
+  control.key_count = 1;
+  control.key_offset[0] = 1;
+  control.key_direction[0] = 0;
+  control.key_type[0] = kSortKeyInteger;
+  control.value_column = 1;
+  control.value_words = 1;
+  Word status = 0;
+  SORT(*ctx, kSortTallyMode, status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(control.record_count, 150);
+  std::span<const Word> record;
+  ASSERT_TRUE(GTSORT(*ctx, record));
+  EXPECT_EQ(record[0], 109);  // descending, the null last
+  request_interrupt(InterruptRequest::kCancel);
+  EXPECT_FALSE(GTSORT(*ctx, record));
+  EXPECT_NE(output().find(" -WARNING- COMMAND INTERRUPTED"), std::string::npos) << output();
+  EXPECT_FALSE(folder_holds("SORTFIL.DAT"));
+
+  ASSERT_EQ(LOCREL(ctx->storage, make_name8("R")), 0);
+  request_interrupt(InterruptRequest::kCancel);
+  EXPECT_EQ(sorted_pairs(1, kSortKeyInteger, false).size(), 150u);
+  EXPECT_TRUE(take_cancel());
 }
 
 }  // namespace
