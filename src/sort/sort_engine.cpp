@@ -4,9 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
+#include <array>
 #include <cerrno>
-#include <cstring>
 #include <utility>
 
 namespace zel {
@@ -22,6 +21,9 @@ constexpr std::size_t kEntryBytes = 16;
 constexpr std::size_t kMinRunBufferWords = 1024;
 constexpr std::size_t kWriteBufferBytes = std::size_t{1} << 20;
 constexpr std::size_t kReadAhead = 32;
+// From this many records on the gathered records are ordered by a radix
+// sort of their prefixes.
+constexpr std::size_t kRadixThreshold = 2048;
 
 std::uint32_t real_rank(Word word) {
   std::uint32_t bits = static_cast<std::uint32_t>(word);
@@ -251,9 +253,46 @@ bool SortEngine::add(std::span<const Word> record) {
   return true;
 }
 
+// Entries by their prefix alone: a least-significant-digit radix sort, a
+// byte a pass, passing over the bytes every prefix shares.
+void SortEngine::radix_sort_by_prefix(std::vector<Entry>& entries) {
+  constexpr int kPrefixBytes = 8;
+  std::array<std::array<std::size_t, 256>, kPrefixBytes> counts{};
+  for (const auto& entry : entries) {
+    for (int byte = 0; byte < kPrefixBytes; ++byte)
+      ++counts[byte][(entry.prefix >> (8 * byte)) & 0xFF];
+  }
+  std::vector<Entry> other(entries.size());
+  for (int byte = 0; byte < kPrefixBytes; ++byte) {
+    auto& count = counts[byte];
+    if (std::find(count.begin(), count.end(), entries.size()) != count.end()) continue;
+    std::size_t place = 0;
+    for (std::size_t& slot : count) place += std::exchange(slot, place);
+    for (const auto& entry : entries) other[count[(entry.prefix >> (8 * byte)) & 0xFF]++] = entry;
+    entries.swap(other);
+  }
+}
+
 void SortEngine::sort_gathered() {
-  std::sort(entries_.begin(), entries_.end(),
-            [this](const Entry& a, const Entry& b) { return entry_less(a, b); });
+  if (entries_.size() < kRadixThreshold) {
+    std::sort(entries_.begin(), entries_.end(),
+              [this](const Entry& a, const Entry& b) { return entry_less(a, b); });
+    return;
+  }
+  radix_sort_by_prefix(entries_);
+  if (prefix_decides_) return;
+  // Entries of one prefix are then put in order on the whole of their keys.
+  auto first = entries_.begin();
+  while (first != entries_.end()) {
+    auto last = first + 1;
+    while (last != entries_.end() && last->prefix == first->prefix) ++last;
+    if (last - first > 1) {
+      std::sort(first, last, [this](const Entry& a, const Entry& b) {
+        return compare_sort_records(keys_, gathered_record(a.start), gathered_record(b.start)) < 0;
+      });
+    }
+    first = last;
+  }
 }
 
 bool SortEngine::write_gathered_run() {

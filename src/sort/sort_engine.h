@@ -109,6 +109,8 @@ class SortEngine {
   int merge_passes() const { return merge_passes_; }
 
  private:
+  // A gathered record: the order of its first keys as one number (see
+  // prefix_of), and where it lies.
   struct Entry {
     std::uint64_t prefix;
     std::uint64_t start;  // index in words_ of the record's word count
@@ -129,6 +131,7 @@ class SortEngine {
   std::uint64_t prefix_of(std::span<const Word> record) const;
   std::span<const Word> gathered_record(std::uint64_t start) const;
   bool entry_less(const Entry& a, const Entry& b) const;
+  static void radix_sort_by_prefix(std::vector<Entry>& entries);
   void sort_gathered();
   bool write_gathered_run();
   bool make_scratch(ScratchFile& file);

@@ -240,6 +240,26 @@ INSTANTIATE_TEST_SUITE_P(
                       ExternalCase{"merge passes through ZZ98 and ZZ99", 1024, 2, 3000, true},
                       ExternalCase{"two records a run", 1, 3, 50, true}));
 
+TEST(SortEngine, ManyRecordsOnOneKeyOfEveryTypeAndDirection) {
+  // Past a few thousand records the gathered records are ordered by their
+  // prefixes (a radix sort): the order must be the comparison's.
+  ScratchFolder scratch("sort");
+  std::mt19937 random(11);
+  Records records;
+  for (int n = 0; n < 5000; ++n) {
+    const Word word = n % 97 == 0 ? kNull : static_cast<Word>(random());
+    records.push_back({word, n});
+  }
+  for (const Word type : {kSortKeyInteger, kSortKeyReal, kSortKeyText}) {
+    for (const bool ascending : {true, false}) {
+      const std::vector<SortKey> keys{{1, ascending, type, true}};
+      const SortRun run = sort_records(scratch.path(), keys, records);
+      EXPECT_TRUE(in_order(keys, run.sorted)) << type << ascending;
+      EXPECT_EQ(canonical(keys, run.sorted), canonical(keys, records)) << type << ascending;
+    }
+  }
+}
+
 TEST(SortEngine, FilesExistWhileTheSortRunsAndGoWhenItEnds) {
   ScratchFolder scratch("sort");
   SortEngine engine;
