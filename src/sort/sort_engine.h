@@ -27,9 +27,11 @@
 // names that the engine did not make (an open that failed) is left alone.
 //
 // Memory: records are gathered until they take more than
-// SortLimits::memory_bytes (record words plus a 16-byte entry each); then
-// the gathered records are sorted and written as one run. The last merge
-// is not written out: next() merges the remaining runs as it delivers.
+// SortLimits::memory_bytes (record words plus a 16-byte entry each, and
+// while they are sorted as much again for the entries); then the gathered
+// records are sorted and written as one run. Each run being merged reads
+// through an equal share of that memory. The last merge is not written
+// out: next() merges the remaining runs as it delivers.
 #pragma once
 
 #include <cstddef>
