@@ -292,6 +292,28 @@ TEST(SortEngine, AFullDiskFailsTheSortAndLeavesNoFiles) {
   }
 }
 
+TEST(SortEngine, RunsCutShortOnDiskAreAReadFault) {
+  ScratchFolder scratch("sort");
+  SortEngine engine;
+  // Runs larger than the buffers they are read through, so that the merge
+  // reads the SortFile as it delivers.
+  ASSERT_EQ(engine.open(scratch.path(), kMixedKeys, SortLimits{65536, 64}), 0);
+  for (const auto& record : random_records(6000, 9)) ASSERT_TRUE(engine.add(record));
+  ASSERT_TRUE(engine.finish());
+  ASSERT_GT(engine.runs_written(), 1u);
+  ASSERT_EQ(engine.merge_passes(), 0);
+  const auto path = scratch.path() / "SORTFIL.DAT";
+  std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+  std::span<const Word> record;
+  SortEngine::Next next = SortEngine::Next::kRecord;
+  int delivered = 0;
+  while ((next = engine.next(record)) == SortEngine::Next::kRecord) ++delivered;
+  EXPECT_EQ(next, SortEngine::Next::kFault);
+  EXPECT_LT(delivered, 6000);
+  engine.discard();
+  EXPECT_TRUE(std::filesystem::is_empty(scratch.path()));
+}
+
 TEST(SortEngine, ASortFileThatCannotBeMadeIsReportedAndLeftAlone) {
   ScratchFolder scratch("sort");
   std::filesystem::create_directory(scratch.path() / "SORTFIL.DAT");
