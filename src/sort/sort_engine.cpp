@@ -327,59 +327,12 @@ static std::size_t run_buffer_words(const SortLimits& limits, Word longest) {
   return std::max({share, kMinRunBufferWords, static_cast<std::size_t>(longest) + 1});
 }
 
-bool SortEngine::merge_pass(ScratchFile& from, ScratchFile& to) {
-  if (to.fd < 0 && !make_scratch(to)) return false;
-  if (::ftruncate(to.fd, 0) != 0) return false;
-  to.size = 0;
-  std::vector<Run> merged;
-  const auto order = static_cast<std::size_t>(limits_.merge_order);
-  const std::size_t buffer_words = run_buffer_words(limits_, longest_record_);
-  RunWriter writer(*this, to);
-  for (std::size_t first = 0; first < runs_.size(); first += order) {
-    const std::size_t last = std::min(runs_.size(), first + order);
-    readers_.clear();
-    heap_.clear();
-    for (std::size_t run = first; run < last; ++run) {
-      readers_.emplace_back(from.fd, runs_[run], buffer_words);
-    }
-    for (std::size_t reader = 0; reader < readers_.size(); ++reader) {
-      if (readers_[reader].advance()) {
-        readers_[reader].prefix = prefix_of(readers_[reader].current());
-        heap_.push_back(reader);
-      } else if (readers_[reader].faulted()) {
-        return false;
-      }
-    }
-    const auto greater = [this](std::size_t a, std::size_t b) { return heap_less(b, a); };
-    std::make_heap(heap_.begin(), heap_.end(), greater);
-    const std::uint64_t start = to.size;
-    while (!heap_.empty()) {
-      std::pop_heap(heap_.begin(), heap_.end(), greater);
-      RunReader& reader = readers_[heap_.back()];
-      if (!writer.put(reader.current())) return false;
-      if (reader.advance()) {
-        reader.prefix = prefix_of(reader.current());
-        std::push_heap(heap_.begin(), heap_.end(), greater);
-      } else {
-        if (reader.faulted()) return false;
-        heap_.pop_back();
-      }
-    }
-    if (!writer.flush()) return false;
-    merged.push_back(Run{start, to.size - start});
-  }
-  readers_.clear();
-  runs_ = std::move(merged);
-  runs_file_ = &to;
-  ++merge_passes_;
-  return true;
-}
-
-bool SortEngine::start_last_merge() {
+bool SortEngine::start_merge(int fd, std::span<const Run> runs) {
   readers_.clear();
   heap_.clear();
+  advance_pending_ = -1;
   const std::size_t buffer_words = run_buffer_words(limits_, longest_record_);
-  for (const Run& run : runs_) readers_.emplace_back(runs_file_->fd, run, buffer_words);
+  for (const Run& run : runs) readers_.emplace_back(fd, run, buffer_words);
   for (std::size_t reader = 0; reader < readers_.size(); ++reader) {
     if (readers_[reader].advance()) {
       readers_[reader].prefix = prefix_of(readers_[reader].current());
@@ -390,39 +343,12 @@ bool SortEngine::start_last_merge() {
   }
   std::make_heap(heap_.begin(), heap_.end(),
                  [this](std::size_t a, std::size_t b) { return heap_less(b, a); });
-  merging_ = true;
-  advance_pending_ = -1;
   return true;
 }
 
-bool SortEngine::finish() {
-  delivered_ = 0;
-  if (runs_.empty()) {
-    sort_gathered();
-    return true;
-  }
-  if (!entries_.empty() && !write_gathered_run()) return false;
-  words_ = {};
-  entries_ = {};
-  while (runs_.size() > static_cast<std::size_t>(limits_.merge_order)) {
-    ScratchFile& to = runs_file_ == &scratch_[0] ? scratch_[1] : scratch_[0];
-    if (!merge_pass(*runs_file_, to)) return false;
-  }
-  return start_last_merge();
-}
-
-SortEngine::Next SortEngine::next(std::span<const Word>& record) {
-  record = {};
-  if (!merging_) {
-    if (delivered_ >= entries_.size()) return Next::kEnd;
-    // The records lie in the order they came: fetching ahead hides the
-    // wait for memory of reading them in sorted order.
-    if (delivered_ + kReadAhead < entries_.size()) {
-      __builtin_prefetch(&words_[entries_[delivered_ + kReadAhead].start]);
-    }
-    record = gathered_record(entries_[delivered_++].start);
-    return Next::kRecord;
-  }
+// The smallest current record of the runs being merged. The run it came
+// from moves on at the next call, so that RECORD stays valid until then.
+SortEngine::Next SortEngine::take_smallest(std::span<const Word>& record) {
   const auto greater = [this](std::size_t a, std::size_t b) { return heap_less(b, a); };
   if (advance_pending_ >= 0) {
     RunReader& reader = readers_[static_cast<std::size_t>(advance_pending_)];
@@ -439,8 +365,66 @@ SortEngine::Next SortEngine::next(std::span<const Word>& record) {
   std::pop_heap(heap_.begin(), heap_.end(), greater);
   advance_pending_ = static_cast<std::ptrdiff_t>(heap_.back());
   record = readers_[heap_.back()].current();
-  ++delivered_;
   return Next::kRecord;
+}
+
+bool SortEngine::merge_pass(ScratchFile& from, ScratchFile& to) {
+  if (to.fd < 0 && !make_scratch(to)) return false;
+  if (::ftruncate(to.fd, 0) != 0) return false;
+  to.size = 0;
+  std::vector<Run> merged;
+  const auto order = static_cast<std::size_t>(limits_.merge_order);
+  RunWriter writer(*this, to);
+  for (std::size_t first = 0; first < runs_.size(); first += order) {
+    const std::size_t count = std::min(order, runs_.size() - first);
+    if (!start_merge(from.fd, std::span<const Run>(runs_).subspan(first, count))) return false;
+    const std::uint64_t start = to.size;
+    std::span<const Word> record;
+    for (Next next = take_smallest(record); next != Next::kEnd; next = take_smallest(record)) {
+      if (next == Next::kFault || !writer.put(record)) return false;
+    }
+    if (!writer.flush()) return false;
+    merged.push_back(Run{start, to.size - start});
+  }
+  readers_.clear();
+  runs_ = std::move(merged);
+  runs_file_ = &to;
+  ++merge_passes_;
+  return true;
+}
+
+bool SortEngine::finish() {
+  delivered_ = 0;
+  if (runs_.empty()) {
+    sort_gathered();
+    return true;
+  }
+  if (!entries_.empty() && !write_gathered_run()) return false;
+  words_ = {};
+  entries_ = {};
+  while (runs_.size() > static_cast<std::size_t>(limits_.merge_order)) {
+    ScratchFile& to = runs_file_ == &scratch_[0] ? scratch_[1] : scratch_[0];
+    if (!merge_pass(*runs_file_, to)) return false;
+  }
+  merging_ = start_merge(runs_file_->fd, runs_);
+  return merging_;
+}
+
+SortEngine::Next SortEngine::next(std::span<const Word>& record) {
+  record = {};
+  if (!merging_) {
+    if (delivered_ >= entries_.size()) return Next::kEnd;
+    // The records lie in the order they came: fetching ahead hides the
+    // wait for memory of reading them in sorted order.
+    if (delivered_ + kReadAhead < entries_.size()) {
+      __builtin_prefetch(&words_[entries_[delivered_ + kReadAhead].start]);
+    }
+    record = gathered_record(entries_[delivered_++].start);
+    return Next::kRecord;
+  }
+  const Next next = take_smallest(record);
+  if (next == Next::kRecord) ++delivered_;
+  return next;
 }
 
 void SortEngine::close_files() {

@@ -137,8 +137,9 @@ class SortEngine {
   void sort_gathered();
   bool write_gathered_run();
   bool make_scratch(ScratchFile& file);
+  bool start_merge(int fd, std::span<const Run> runs);
+  Next take_smallest(std::span<const Word>& record);
   bool merge_pass(ScratchFile& from, ScratchFile& to);
-  bool start_last_merge();
   bool heap_less(std::size_t a, std::size_t b) const;
   void close_files();
 
