@@ -29,6 +29,9 @@
 //   - CHANGE of one attribute and DELETE ROWS in the tenth of the rows that a
 //     WHERE clause selects, against UPDATE and DELETE, each run on a fresh
 //     copy of the loaded database.
+//   - SELECT ALL ... SORTED BY the TEXT attribute CODE against ORDER BY, and
+//     TALLY of the INT attribute QTY against GROUP BY ... COUNT, reports to
+//     a file.
 //
 // ZEL_BENCH_ROWS sets the number of rows (default 1,000,000), ZEL_BENCH_RUNS
 // the runs of each workload (default 5).
@@ -128,6 +131,9 @@ void write_inputs(const fs::path& dir, long rows) {
       {"three", "SELECT ALL FROM ITEMS WHERE QTY LT 10 OR PRICE GT 990.0 AND CODE EQ XXXX",
        "SELECT * FROM items WHERE (qty < 10 OR price > 990.0) AND code = 'XXXX';"},
       {"all", "SELECT ALL FROM ITEMS", "SELECT * FROM items;"},
+      {"sorted", "SELECT ALL FROM ITEMS SORTED BY CODE", "SELECT * FROM items ORDER BY code;"},
+      {"tally", "TALLY QTY FROM ITEMS",
+       "SELECT qty, count(*) FROM items GROUP BY qty ORDER BY qty;"},
   };
   std::ofstream(dir / "unload.zel") << "OPEN BENCH\nUSER BOSS\nOUTPUT DUMP\nUNLOAD\nEXIT\n";
   std::ofstream(dir / "dump.sql") << ".output dump.sql.txt\n.dump\n";
@@ -287,6 +293,9 @@ int main() {
        sqlite_run("three.sql"), "", ""},
       {"SELECT ALL FROM ITEMS (every row), to a file", zel_run("all.zel"), sqlite_run("all.sql"),
        "", ""},
+      {"SELECT ALL ... SORTED BY CODE (TEXT), to a file", zel_run("sorted.zel"),
+       sqlite_run("sorted.sql"), "", ""},
+      {"TALLY QTY (INT), to a file", zel_run("tally.zel"), sqlite_run("tally.sql"), "", ""},
       {"COMPUTE AVE PRICE FROM ITEMS, to a file", zel_run("compute.zel"), sqlite_run("compute.sql"),
        "", ""},
       {"export of " + with_thousands(rows) + " rows to SQLite", export_run(), import,

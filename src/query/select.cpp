@@ -19,6 +19,7 @@
 #include "lexer/record_scanner.h"
 #include "lexer/set_options.h"
 #include "query/compute.h"
+#include "query/tally.h"
 #include "report/output_lines.h"
 #include "report/row_format.h"
 #include "services/messages.h"
@@ -356,8 +357,7 @@ struct ListParser {
 
 // The next row of the report, as a span of the BlockBuffer. False at the end.
 bool next_report_row(Context& ctx, std::span<const Word>& row) {
-  if (ctx.storage.scan.search_mode == kSearchFromSortFile)
-    return false;  // the sort driver delivers
+  if (ctx.storage.scan.search_mode == kSearchFromSortFile) return GTSORT(ctx, row);
   Word index = 0;
   Word length = 0;
   ZLLOOK(ctx, index, 1, length);
@@ -451,9 +451,13 @@ bool write_row(Context& ctx, std::span<const Word> row, Word& lines_on_page) {
 
 struct SortKeys {
   std::array<Word, kMaxSortKeys> offset{};
-  std::array<Word, kMaxSortKeys> direction{};  // 1 ascending, 0 descending
-  std::array<Word, kMaxSortKeys> type{};       // 1 INT, 2 REAL, 3 DOUB, 4 TEXT
+  std::array<Word, kMaxSortKeys> direction{};   // 1 ascending, 0 descending
+  std::array<Word, kMaxSortKeys> type{};        // 1 INT, 2 REAL, 3 DOUB, 4 TEXT
+  std::array<Word, kMaxSortKeys> value_word{};  // word of its value: 1 the first
   int count = 0;
+  // TALLY: the tallied value's column and words.
+  Word value_column = 0;
+  Word value_words = 0;
 };
 
 Word sort_type_code(Word type) {
@@ -473,6 +477,12 @@ SortOutcome collect_sort_keys(Context& ctx, QueryCommand command, int first, int
   OpenRelationSchema schema(ctx);
   int item = first;
   while (item <= last) {
+    // TALLY counts the values of one attribute: only "= A" or "= D" may
+    // follow it.
+    if (command == QueryCommand::kTally && item != first) {
+      WARN(ctx, kMsgCommandSyntax);
+      return SortOutcome::kDropped;
+    }
     const Name8 name = item_name8(ctx.lexer, item);
     Word direction = 1;
     int next = item + 1;
@@ -506,7 +516,15 @@ SortOutcome collect_sort_keys(Context& ctx, QueryCommand command, int first, int
             command == QueryCommand::kSelect ? attribute->column + word - 1 : word;
         keys.direction[keys.count] = direction;
         keys.type[keys.count] = sort_type_code(shape.type);
+        keys.value_word[keys.count] = word;
         ++keys.count;
+      }
+      if (command == QueryCommand::kTally) {
+        Word value_words = 0;
+        Word ignored = 0;
+        ITOH(ignored, value_words, attribute->length);
+        keys.value_column = attribute->column;
+        keys.value_words = value_words;
       }
     }
     item = next;
@@ -514,10 +532,20 @@ SortOutcome collect_sort_keys(Context& ctx, QueryCommand command, int first, int
   return keys.count > 0 ? SortOutcome::kSorted : SortOutcome::kNoSort;
 }
 
-// SORT of the sort driver; false when the command ends.
-bool sort_rows(Context& ctx, const SortKeys& /*keys*/) {
+// SORT of the sort driver; false when the command ends (the driver has
+// said why).
+bool sort_rows(Context& ctx, QueryCommand command, const SortKeys& keys) {
+  SortControl& control = ctx.sort.control;
+  control.key_count = keys.count;
+  control.key_offset = keys.offset;
+  control.key_direction = keys.direction;
+  control.key_type = keys.type;
+  control.key_value_word = keys.value_word;
+  control.value_column = keys.value_column;
+  control.value_words = keys.value_words;
+  control.pair_key_variable = 0;
   Word status = 0;
-  SORT(ctx, kSortRowsMode, status);
+  SORT(ctx, command == QueryCommand::kTally ? kSortTallyMode : kSortRowsMode, status);
   return status == 0;
 }
 
@@ -574,18 +602,30 @@ void run_query_command(Context& ctx, QueryCommand command) {
   }
   if (!probe_first_row(ctx)) return;
   if (command == QueryCommand::kCompute) return CMPUTE(ctx);
-  if (command == QueryCommand::kTally) return TALLY(ctx);
 
-  if (shape.sorted != 0) {
-    const int first_key = shape.sorted + 2;
-    const int last_key = shape.where != 0 ? shape.where - 1 : LXITEM(ctx.lexer);
+  // The sort list: the tallied attribute, or the items after SORTED BY.
+  int first_key = 0;
+  int last_key = 0;
+  if (command == QueryCommand::kTally) {
+    first_key = 2;
+    last_key = shape.from - 1;
+  } else if (shape.sorted != 0) {
+    first_key = shape.sorted + 2;
+    last_key = shape.where != 0 ? shape.where - 1 : LXITEM(ctx.lexer);
+  }
+  if (first_key != 0) {
     SortKeys keys;
     const SortOutcome outcome = collect_sort_keys(ctx, command, first_key, last_key, keys);
     if (outcome != SortOutcome::kSorted) return;
-    if (!sort_rows(ctx, keys)) return;
+    if (!sort_rows(ctx, command, keys)) return;
     ctx.storage.scan.search_mode = kSearchFromSortFile;
   }
-  SELECT(ctx);
+  if (command == QueryCommand::kTally) {
+    TALLY(ctx);
+  } else {
+    SELECT(ctx);
+  }
+  release_sort(ctx);  // a report stopped early leaves no sort files behind
 }
 
 bool query_command_of(const Context& ctx, QueryCommand& command) {
@@ -622,14 +662,18 @@ void SELPAR(Context& ctx, bool tally_mode) {
   }
 }
 
-void SELECT(Context& ctx) {
+void set_report_page(Context& ctx) {
   SelectLayout& layout = ctx.report.layout;
   const bool to_terminal = report_goes_to_terminal(ctx);
   layout.page_length = to_terminal ? kTerminalPageLength : kFilePageLength;
   layout.line_width = to_terminal ? kTerminalLineWidth : kFileLineWidth;
   if (layout.lines_setting != 0) layout.page_length = layout.lines_setting;
   if (layout.width_setting != 0) layout.line_width = layout.width_setting;
+}
 
+void SELECT(Context& ctx) {
+  SelectLayout& layout = ctx.report.layout;
+  set_report_page(ctx);
   SELPAR(ctx, false);
   if (layout.column_count <= 0) return;
   write_header(ctx);

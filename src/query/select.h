@@ -35,6 +35,11 @@ void QUERY(Context& ctx);
 // sort file when SearchMode = 1, else from ZLLOOK).
 void SELECT(Context& ctx);
 
+// PageLength and LineWidth of a report: on the terminal no paging and 78
+// characters, on a file 56 lines and 132 characters; LINES and WIDTH, when
+// set, replace them.
+void set_report_page(Context& ctx);
+
 // SELPAR(TALLYMODE): parses the attribute list of the current record (the
 // items before FROM; only item 2 in TALLY mode) into SelectLayout: column
 // positions, widths, element choices and paragraph widths, the two header

@@ -1,9 +1,9 @@
 // The one home of the commands and routines whose subsystems are not built
 // yet, so that the dispatcher, the main routine and QUERY can already hand
-// over to them. The commands do nothing beyond the checks their caller made;
-// TALLY says that it is not available yet. Whoever builds
-// a subsystem moves its routines to their home module and deletes them here.
-// The module sits below every command so that any caller can reach it.
+// over to them. The commands do nothing beyond the checks their caller made.
+// Whoever builds a subsystem moves its routines to their home module and
+// deletes them here. The module sits below every command so that any caller
+// can reach it.
 #pragma once
 
 #include "ground/packed_text.h"
@@ -12,9 +12,6 @@ namespace zel {
 
 struct Context;
 
-void RULES(Context& ctx);   // PRINT (the rule listing)
-// TALLY: run by QUERY once it has opened the relation, compiled the WHERE
-// clause and found a row; it says it is not available.
-void TALLY(Context& ctx);
+void RULES(Context& ctx);  // PRINT (the rule listing)
 
 }  // namespace zel
