@@ -4,8 +4,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace zel {
+
+std::string rule_password_from_environment() {
+  const char* value = std::getenv("ZEL_RULE_PASSWORD");
+  return value == nullptr ? std::string() : std::string(value);
+}
 
 int run_with_bin_sh(const std::string& command_line) {
   const pid_t child = fork();

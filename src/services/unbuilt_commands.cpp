@@ -19,7 +19,6 @@ void report_not_available(Context& ctx, std::string_view what) {
 void LSTREL(Context&) {}
 void XHIBIT(Context&) {}
 void MODIFY(Context&) {}
-void RULES(Context&) {}
 void ISREL(Context&) {}
 void PJECT(Context&) {}
 void SUBREL(Context&) {}

@@ -15,7 +15,6 @@ struct Context;
 void LSTREL(Context& ctx);  // LISTREL
 void XHIBIT(Context& ctx);  // EXHIBIT
 void MODIFY(Context& ctx);  // CHANGE, RENAME, DELETE, REMOVE
-void RULES(Context& ctx);   // PRINT (the rule listing)
 void ISREL(Context& ctx);   // INTERSECT
 void PJECT(Context& ctx);   // PROJECT
 void SUBREL(Context& ctx);  // SUBTRACT

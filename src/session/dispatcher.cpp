@@ -6,6 +6,7 @@
 #include "lexer/set_options.h"
 #include "maint/build_key.h"
 #include "query/select.h"
+#include "schema/rule_listing.h"
 #include "services/messages.h"
 #include "services/record_reader.h"
 #include "services/redirection.h"

@@ -174,6 +174,7 @@ int run_console_session(std::unique_ptr<Console> console) {
   Context ctx(std::move(console));
   ctx.platform.fixed_now = fixed_time_from_environment();
   ctx.platform.run_shell = run_with_bin_sh;
+  ctx.platform.rule_password_setting = rule_password_from_environment();
   install_interrupt_handlers();
   const int status = ZLMAIN(ctx);
   ctx.platform.console->flush();
