@@ -502,6 +502,23 @@ bool rules_apply(const Context& ctx) {
   return ctx.storage.db.rule_checking == 1 && ctx.access.rules.checking;
 }
 
+bool gather_rules(Context& ctx, const Name8& name) {
+  CHKRUL(ctx, name);
+  const Word status = ctx.storage.status;
+  if (status == kStatusRuleRelation) error_line(ctx, "UNRECOGNIZED RULE RELATION");
+  if (status == kStatusTooManyRules) {
+    error_line(ctx, "MORE THAN 10 RULES APPLY TO THIS RELATION");
+  }
+  return status < kStatusRuleRelation;
+}
+
+Word rule_broken_by(Context& ctx, std::span<const Word> row) {
+  if (!rules_apply(ctx)) return 0;
+  Word result = 0;
+  CHKTUP(ctx, row, result);
+  return result;
+}
+
 void PRULE(Context& ctx, Word n) {
   write_rule_line(ctx, " RULE NUMBER " + integer_field(n, 5));
   std::vector<RuleConditionRow> conditions;

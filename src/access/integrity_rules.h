@@ -132,6 +132,15 @@ void CHKTUP(Context& ctx, std::span<const Word> row, Word& result);
 // CHKRUL found rules.
 bool rules_apply(const Context& ctx);
 
+// What LOAD and CHANGE do with the rules of relation NAME before its rows:
+// CHKRUL, and for a rule relation fault its message ("-ERROR- UNRECOGNIZED
+// RULE RELATION", "-ERROR- MORE THAN 10 RULES APPLY TO THIS RELATION");
+// false when that fault (or a storage fault) must end the command.
+bool gather_rules(Context& ctx, const Name8& name);
+// And for each row: the result of CHKTUP on ROW when the rules apply, 0
+// when they do not.
+Word rule_broken_by(Context& ctx, std::span<const Word> row);
+
 // PRULE(N): prints rule N on the report unit through SPOUT: " RULE NUMBER"
 // and N, then one line per condition. Leaves the search state as CHKTUP
 // does.

@@ -68,9 +68,7 @@ RowOutcome row_buffer_exceeded(Context& ctx) {
 // Tests the row against the rules of the relation when they apply; a row
 // that breaks one is reported, with the rule it breaks.
 bool row_keeps_the_rules(Context& ctx, std::span<const Word> row) {
-  if (!rules_apply(ctx)) return true;
-  Word result = 0;
-  CHKTUP(ctx, row, result);
+  const Word result = rule_broken_by(ctx, row);
   if (result > 0) {
     error_line(ctx, "THE DATA FAILS TO SATISFY THE FOLLOWING RULE");
     write_empty_message_line(ctx);
@@ -183,18 +181,6 @@ bool relation_and_buffer_in_place(Context& ctx, const Name8& relation_name, RowL
   return true;
 }
 
-// CHKRUL for relation NAME; false, with the message, when a rule relation
-// fault ends the LOAD.
-bool rules_gathered(Context& ctx, const Name8& name) {
-  CHKRUL(ctx, name);
-  const Word status = ctx.storage.status;
-  if (status == kStatusRuleRelation) error_line(ctx, "UNRECOGNIZED RULE RELATION");
-  if (status == kStatusTooManyRules) {
-    error_line(ctx, "MORE THAN 10 RULES APPLY TO THIS RELATION");
-  }
-  return status < kStatusRuleRelation;
-}
-
 }  // namespace
 
 void LOADIT(Context& ctx) {
@@ -248,7 +234,7 @@ void DBLOAD(Context& ctx) {
       continue;
     }
     const Name8 name = item_name8(ctx.lexer, 2);
-    if (!rules_gathered(ctx, name)) break;
+    if (!gather_rules(ctx, name)) break;
     Word status = 1;
     if (LOCREL(ctx.storage, name) == 0) RELGET(ctx.storage, status);
     if (status != 0) {

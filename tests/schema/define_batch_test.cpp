@@ -48,7 +48,7 @@ TEST_F(DefineInBatch, SectionFaultsCountAndTheDispatchLevelEndsTheBlock) {
   // tenth fault ends the block before the relation records are read.
   std::string input = "DEFINE SHOP\nOWNER BOSS\nATTRIBUTES\nA INTEGER\n";
   for (int k = 0; k < 9; ++k) input += "X BLOB\n";
-  input += "RULES\nRELATIONS\nR WITH A\nEND\n";
+  input += "BOGUS\nRELATIONS\nR WITH A\nEND\n";
   define(input);
   EXPECT_EQ(count("-ERROR- ILLEGAL DATA TYPE SPECIFIED"), 9);
   EXPECT_EQ(count("-ERROR- SYNTAX IS INCORRECT FOR THE COMMAND"), 1);
