@@ -418,7 +418,8 @@ void CHKRUL(Context& ctx, const Name8& relname) {
   rules = ActiveRules{};
   rules.relation = relname;
   RelationSchema directory;
-  const CatalogRead directory_read = read_relation_schema(ctx.storage, kRuleDirectory, directory);
+  const CatalogRead directory_read =
+      read_relation_schema(ctx.storage, kRuleDirectoryRelation, directory);
   if (directory_read == CatalogRead::kStorageFault) return;
   if (directory_read == CatalogRead::kNotFound) return;
   const SchemaAttribute* name_field = directory.attribute(kRuleRelationField);
@@ -431,7 +432,7 @@ void CHKRUL(Context& ctx, const Name8& relname) {
   const SchemaAttribute number_at_column = *number_field;
   std::vector<Word> numbers;
   bool too_many = false;
-  for_each_stored_row(ctx, kRuleDirectory, [&](std::span<const Word> row) {
+  for_each_stored_row(ctx, kRuleDirectoryRelation, [&](std::span<const Word> row) {
     const RowValue name = locate_row_value(row, name_at_column.column, name_at_column.length);
     if (!name.present || name.words.size() < 2 || Name8{{name.words[0], name.words[1]}} != relname)
       return true;
@@ -451,7 +452,7 @@ void CHKRUL(Context& ctx, const Name8& relname) {
 
   RelationSchema conditions;
   const CatalogRead conditions_read =
-      read_relation_schema(ctx.storage, kRuleConditions, conditions);
+      read_relation_schema(ctx.storage, kRuleConditionRelation, conditions);
   if (conditions_read == CatalogRead::kStorageFault) return;
   if (conditions_read == CatalogRead::kNotFound ||
       conditions.attribute(kRuleNumberField) == nullptr) {
@@ -461,7 +462,7 @@ void CHKRUL(Context& ctx, const Name8& relname) {
   RelationSchema candidate;
   if (read_relation_schema(ctx.storage, relname, candidate) == CatalogRead::kStorageFault) return;
   for (const Word number : numbers) rules.rules.push_back(GatheredRule{number, false, {}});
-  for_each_stored_row(ctx, kRuleConditions, [&](std::span<const Word> row) {
+  for_each_stored_row(ctx, kRuleConditionRelation, [&](std::span<const Word> row) {
     RuleConditionRow condition;
     if (!read_condition_row(row, condition)) return true;
     for (GatheredRule& rule : rules.rules) {
@@ -524,7 +525,7 @@ void PRULE(Context& ctx, Word n) {
   std::vector<RuleConditionRow> conditions;
   {
     SearchStateKeeper keeper(ctx);
-    for_each_stored_row(ctx, kRuleConditions, [&](std::span<const Word> row) {
+    for_each_stored_row(ctx, kRuleConditionRelation, [&](std::span<const Word> row) {
       RuleConditionRow condition;
       if (read_condition_row(row, condition) && condition.number == n)
         conditions.push_back(condition);

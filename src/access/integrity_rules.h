@@ -41,8 +41,8 @@ namespace zel {
 
 struct Context;
 
-inline constexpr Name8 kRuleDirectory = constant_name8("ZLRULRRC");
-inline constexpr Name8 kRuleConditions = constant_name8("ZLRULRDT");
+inline constexpr Name8 kRuleDirectoryRelation = constant_name8("ZLRULRRC");
+inline constexpr Name8 kRuleConditionRelation = constant_name8("ZLRULRDT");
 inline constexpr Name8 kRuleRelationField = constant_name8("ZLRULNAM");
 inline constexpr Name8 kRuleNumberField = constant_name8("ZLRULNUM");
 

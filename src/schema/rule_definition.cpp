@@ -90,7 +90,7 @@ void create_rule_relation(Context& ctx, const Name8& name, Word row_words,
 // the last rule was deleted or one relation was removed.
 Word highest_rule_number(Context& ctx) {
   Word highest = 0;
-  for (const Name8& relation : {kRuleDirectory, kRuleConditions}) {
+  for (const Name8& relation : {kRuleDirectoryRelation, kRuleConditionRelation}) {
     RelationSchema schema;
     if (read_relation_schema(ctx.storage, relation, schema) != CatalogRead::kFound) continue;
     const SchemaAttribute* number = schema.attribute(kRuleNumberField);
@@ -133,7 +133,7 @@ bool append_rule_row(Context& ctx, const Name8& relation, std::span<const Word> 
 // Deletes the rows STORED for a faulty rule. They are the last rows of their
 // relations: when the first row is among them, no row is left.
 void back_out(Context& ctx, const std::vector<StoredRow>& stored) {
-  for (const Name8& relation : {kRuleDirectory, kRuleConditions}) {
+  for (const Name8& relation : {kRuleDirectoryRelation, kRuleConditionRelation}) {
     std::vector<Word> ids;
     for (const StoredRow& row : stored) {
       if (row.relation == relation) ids.push_back(row.id);
@@ -186,7 +186,7 @@ class RuleReader {
     if (!find_rule_relation()) return false;
     const std::array<Word, kDirectoryRowWords> directory = {rule_relation_.w[0],
                                                             rule_relation_.w[1], number_};
-    if (!append_rule_row(ctx_, kRuleDirectory, directory, stored_)) return false;
+    if (!append_rule_row(ctx_, kRuleDirectoryRelation, directory, stored_)) return false;
     Word connector = kConnectorAnd;
     int item = 1;
     for (;;) {
@@ -268,7 +268,7 @@ class RuleReader {
                           ? read_second_attribute(item, *attribute, row)
                           : read_value(item, *attribute, op, row[9], value);
     if (!read) return false;
-    return append_rule_row(ctx_, kRuleConditions, row, stored_);
+    return append_rule_row(ctx_, kRuleConditionRelation, row, stored_);
   }
 
   // "attr2 IN rel2" of an attribute comparison.
@@ -354,11 +354,11 @@ class RuleReader {
 }  // namespace
 
 void SETRUL(Context& ctx) {
-  if (!relation_exists(ctx, kRuleDirectory)) {
-    create_rule_relation(ctx, kRuleDirectory, kDirectoryRowWords, kDirectoryAttributes);
+  if (!relation_exists(ctx, kRuleDirectoryRelation)) {
+    create_rule_relation(ctx, kRuleDirectoryRelation, kDirectoryRowWords, kDirectoryAttributes);
   }
-  if (!relation_exists(ctx, kRuleConditions)) {
-    create_rule_relation(ctx, kRuleConditions, kConditionRowWords, kConditionAttributes);
+  if (!relation_exists(ctx, kRuleConditionRelation)) {
+    create_rule_relation(ctx, kRuleConditionRelation, kConditionRowWords, kConditionAttributes);
   }
 }
 

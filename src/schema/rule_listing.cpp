@@ -17,7 +17,7 @@ void RULES(Context& ctx) {
     return;
   }
   RelationSchema directory;
-  const CatalogRead read = read_relation_schema(ctx.storage, kRuleDirectory, directory);
+  const CatalogRead read = read_relation_schema(ctx.storage, kRuleDirectoryRelation, directory);
   if (read == CatalogRead::kStorageFault) return;
   const SchemaAttribute* number = directory.attribute(kRuleNumberField);
   if (read == CatalogRead::kNotFound || number == nullptr) {
@@ -27,7 +27,7 @@ void RULES(Context& ctx) {
   // The numbers first: PRULE searches the rule relations itself.
   const SchemaAttribute field = *number;
   std::vector<Word> numbers;
-  for_each_stored_row(ctx, kRuleDirectory, [&](std::span<const Word> row) {
+  for_each_stored_row(ctx, kRuleDirectoryRelation, [&](std::span<const Word> row) {
     const RowValue value = locate_row_value(row, field.column, field.length);
     const Word rule = value.present && !value.words.empty() ? value.words[0] : 0;
     if (numbers.empty() || numbers.back() != rule) numbers.push_back(rule);
