@@ -14,6 +14,7 @@
 #include "ground/data_type.h"
 #include "ground/row_id.h"
 #include "ground/row_value.h"
+#include "io/interrupts.h"
 #include "report/number_text.h"
 #include "report/output_lines.h"
 #include "services/messages.h"
@@ -39,6 +40,14 @@ std::array<Word, 4> cross_key(const Name8& relation, const Name8& attribute) {
 
 bool storage_fault(const Context& ctx) {
   return ctx.storage.status > kStorageFaultAbove;
+}
+
+// After a search of CHKRUL: an interrupt leaves no rules gathered.
+bool stopped_by_interrupt(Context& ctx) {
+  if (!ctx.access.rules.search_interrupted) return false;
+  ctx.access.rules.checking = false;
+  ctx.storage.status = kSearchInterrupted;
+  return true;
 }
 
 // What the rule searches move: put back as it was, the relation cursor on
@@ -297,7 +306,10 @@ bool attribute_condition_holds(Context& ctx, const CompiledCondition& condition,
     auto known = rules.cross.find(key);
     if (known == rules.cross.end()) {
       if (!keeper) keeper.emplace(ctx);
-      known = rules.cross.emplace(key, read_cross_values(ctx, row.relation2, row.attribute2)).first;
+      CrossValues values = read_cross_values(ctx, row.relation2, row.attribute2);
+      // Values read in part are not kept.
+      if (rules.search_interrupted) return false;
+      known = rules.cross.emplace(key, std::move(values)).first;
     }
     const CrossValues& cross = known->second;
     if (!cross.exists || cross.type != condition.type) return false;
@@ -402,8 +414,18 @@ bool for_each_stored_row(Context& ctx, const Name8& name,
   clear_conditions(ctx.access.conditions);
   std::array<Word, kMaxRowWords> row{};
   for (;;) {
+    if (pending_interrupt() != InterruptRequest::kNone) {
+      ctx.access.rules.search_interrupted = true;
+      break;
+    }
     Word length = 0;
     ZLLOOK(ctx, row, kRuleSlot, 0, length);
+    if (ctx.storage.status == kSearchInterrupted) {
+      // The search took the cancel; it stays pending for the record reader.
+      ctx.access.rules.search_interrupted = true;
+      if (!end_requested()) request_interrupt(InterruptRequest::kCancel);
+      break;
+    }
     if (ctx.storage.status != 0) break;
     const auto words = std::span<const Word>(row).first(
         static_cast<std::size_t>(std::clamp<Word>(length, 0, kMaxRowWords)));
@@ -443,7 +465,7 @@ void CHKRUL(Context& ctx, const Name8& relname) {
     numbers.push_back(number_in(row, number_at_column));
     return true;
   });
-  if (storage_fault(ctx)) return;
+  if (storage_fault(ctx) || stopped_by_interrupt(ctx)) return;
   if (too_many) {
     ctx.storage.status = kStatusTooManyRules;
     return;
@@ -471,13 +493,14 @@ void CHKRUL(Context& ctx, const Name8& relname) {
     }
     return true;
   });
-  if (storage_fault(ctx)) return;
+  if (storage_fault(ctx) || stopped_by_interrupt(ctx)) return;
   rules.checking = true;
   ctx.storage.status = 0;
 }
 
 void CHKTUP(Context& ctx, std::span<const Word> row, Word& result) {
   result = 0;
+  ctx.access.rules.search_interrupted = false;
   std::optional<SearchStateKeeper> keeper;
   // Reading another relation's values adds to the cache beside the rules,
   // never to the rules themselves.
@@ -490,6 +513,10 @@ void CHKTUP(Context& ctx, std::span<const Word> row, Word& result) {
     bool holds = true;
     for (const CompiledCondition& condition : rule.conditions) {
       const bool t = condition_holds(ctx, condition, row, keeper);
+      if (ctx.access.rules.search_interrupted) {
+        result = -rule.number;
+        return;
+      }
       holds = condition.or_connector ? (holds || t) : (holds && t);
     }
     if (!holds) {
@@ -510,7 +537,7 @@ bool gather_rules(Context& ctx, const Name8& name) {
   if (status == kStatusTooManyRules) {
     error_line(ctx, "MORE THAN 10 RULES APPLY TO THIS RELATION");
   }
-  return status < kStatusRuleRelation;
+  return status < kStatusRuleRelation && status != kSearchInterrupted;
 }
 
 Word rule_broken_by(Context& ctx, std::span<const Word> row) {

@@ -111,21 +111,26 @@ struct ActiveRules {
   std::vector<GatheredRule> rules;
   // The values of other relations read so far, by relation and attribute.
   std::map<std::array<Word, 4>, CrossValues> cross;
+  // A search of the rule routines stopped for an interrupt (the cancel is
+  // left pending for the record reader).
+  bool search_interrupted = false;
 };
 
 // CHKRUL(RELNAME): gathers the rules of relation RELNAME into ActiveRules.
 // StorageStatus 0 (checking says whether any rule applies), 110 when a rule
 // relation or its ZLRULNAM or ZLRULNUM is missing, 111 when more than 10
-// rules apply (checking off then), or a storage fault left by a search.
+// rules apply (checking off then), -2 when an interrupt stopped it (the
+// cancel stays pending), or a storage fault left by a search.
 // Moves the catalogue cursors, CurrentRelation and the ScanState.
 void CHKRUL(Context& ctx, const Name8& relname);
 
 // CHKTUP(ROW, RESULT): tests ROW (the data words of a row of the relation
 // CHKRUL gathered for) against the gathered rules in order: RESULT 0 when
 // every rule holds, n when rule n fails, -n when rule n tests an attribute
-// the relation does not have. CurrentRelation (with the relation cursor on
-// its entry), CurrentAttribute, the ScanState and the ConditionTable are as
-// they were before the call.
+// the relation does not have, or when an interrupt stopped a search of rule
+// n (the cancel stays pending, so the command ends at its next record). CurrentRelation (with the
+// relation cursor on its entry), CurrentAttribute, the ScanState and the ConditionTable are as they
+// were before the call.
 void CHKTUP(Context& ctx, std::span<const Word> row, Word& result);
 
 // Whether rows must be tested: the rule checking switch (CHECK) is on and
@@ -135,7 +140,8 @@ bool rules_apply(const Context& ctx);
 // What LOAD and CHANGE do with the rules of relation NAME before its rows:
 // CHKRUL, and for a rule relation fault its message ("-ERROR- UNRECOGNIZED
 // RULE RELATION", "-ERROR- MORE THAN 10 RULES APPLY TO THIS RELATION");
-// false when that fault (or a storage fault) must end the command.
+// false when that fault (or a storage fault, or an interrupt) must end the
+// command.
 bool gather_rules(Context& ctx, const Name8& name);
 // And for each row: the result of CHKTUP on ROW when the rules apply, 0
 // when they do not.
@@ -150,7 +156,9 @@ void print_rule_on_message_unit(Context& ctx, Word n);
 
 // Every row of relation NAME in stored order, each passed to VISIT as its
 // data words; VISIT returns false to stop. False when the relation does not
-// exist. Leaves StorageStatus 0 unless a storage fault ended the search.
+// exist. Leaves StorageStatus 0 unless a storage fault ended the search. An
+// interrupt ends the walk early with ActiveRules::search_interrupted set and
+// the cancel still pending (the record reader answers it).
 bool for_each_stored_row(Context& ctx, const Name8& name,
                          const std::function<bool(std::span<const Word>)>& visit);
 

@@ -10,6 +10,7 @@
 
 #include "access/condition_table.h"
 #include "access/row_search.h"
+#include "io/interrupts.h"
 #include "storage/relation_table.h"
 #include "support/database_from_script.h"
 
@@ -90,6 +91,18 @@ TEST_F(RulesInASearch, TheSearchUnderWayGoesOnWhereItWas) {
     rest.push_back(row[0]);
   }
   EXPECT_EQ(rest, (std::vector<Word>{2, 3}));
+}
+
+// Ctrl-C while a rule searches: the rule cannot be decided, so the row is
+// not let through, and the cancel stays for the record reader to end the
+// command with.
+TEST_F(RulesInASearch, AnInterruptedSearchDecidesNothing) {
+  CHKRUL(*ctx, make_name8("U"));
+  request_interrupt(InterruptRequest::kCancel);
+  EXPECT_EQ(check(5), -2);  // rule 1 needs no search; rule 2 searches U
+  EXPECT_EQ(pending_interrupt(), InterruptRequest::kCancel);
+  request_interrupt(InterruptRequest::kNone);
+  EXPECT_EQ(check(5), 0);
 }
 
 TEST_F(RulesInASearch, NoRulesForARelationWithoutThem) {
