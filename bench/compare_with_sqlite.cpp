@@ -7,6 +7,10 @@
 // CODE TEXT 4; sqlite3 a table of the same columns):
 //   - LOAD with the script piped on standard input, and LOAD of a data file
 //     through INPUT, against sqlite3's .import of the same rows as CSV;
+//   - LOAD through INPUT into ITEMS under three integrity rules (PRICE GE
+//     0.0; QTY GE 0 AND QTY LT 1000; CODE IN ITEMS EQA CCODE IN CODES, a
+//     keyed relation of the 1000 codes), against the .import into a table
+//     with the equivalent CHECK and FOREIGN KEY constraints, foreign keys on;
 //   - three scans with a WHERE clause and a SELECT of every row, each report
 //     written to a file, against the same SELECT in sqlite3 with .output;
 //   - zel-export of the database to a new SQLite file, against sqlite3's
@@ -107,6 +111,30 @@ void write_join_inputs(const fs::path& dir, long rows) {
       << "CREATE TABLE res AS SELECT * FROM small JOIN items ON items.id = small.sid;\n";
 }
 
+// The LOAD under rules: the codes every row's CODE must be one of.
+void write_rule_inputs(const fs::path& dir) {
+  std::string codes_zel = "LOAD CODES\n";
+  std::string codes_sql;
+  char code[8];
+  for (int k = 0; k < 1000; ++k) {
+    std::snprintf(code, sizeof code, "C%03d", k);
+    codes_zel += std::string(code) + "\n";
+    codes_sql += "INSERT INTO codes VALUES('" + std::string(code) + "');\n";
+  }
+  std::ofstream(dir / "load_rules.zel")
+      << "DEFINE BENCH\nOWNER BOSS\nATTRIBUTES\nID INTEGER\nNAME TEXT 8\nPRICE REAL\n"
+         "QTY INTEGER\nCODE TEXT 4\nCCODE TEXT 4 KEY\nRELATIONS\n"
+         "ITEMS WITH ID NAME PRICE QTY CODE\nCODES WITH CCODE\nRULES\nPRICE GE 0.0\n"
+         "QTY GE 0 AND QTY LT 1000\nCODE IN ITEMS EQA CCODE IN CODES\nEND\nUSER BOSS\n"
+      << codes_zel << "END\nINPUT ROWS\nEXIT\n";
+  std::ofstream(dir / "import_rules.sql")
+      << "PRAGMA foreign_keys = ON;\nCREATE TABLE codes(code TEXT PRIMARY KEY);\nBEGIN;\n"
+      << codes_sql
+      << "COMMIT;\nCREATE TABLE items(id INTEGER, name TEXT, price REAL CHECK (price >= 0.0), "
+         "qty INTEGER CHECK (qty >= 0 AND qty < 1000), code TEXT REFERENCES codes(code));\n"
+         ".mode csv\n.import rows.csv items\n";
+}
+
 // Writes the scripts and the data of every workload into DIR.
 void write_inputs(const fs::path& dir, long rows) {
   write_item_rows(dir, rows);
@@ -118,6 +146,7 @@ void write_inputs(const fs::path& dir, long rows) {
     std::ifstream data(dir / "ROWS");
     piped << data.rdbuf() << "EXIT\n";
   }
+  write_rule_inputs(dir);
   const struct {
     const char* name;
     const char* zel;
@@ -277,9 +306,12 @@ int main() {
   const std::string fresh_join_zel = "cp joinsaved/JOINS1 joinsaved/JOINS2 joinsaved/JOINS3 .";
   const std::string fresh_join_sqlite = "cp join.db joinrun.db";
 
-  // The two loads make BENCH and bench.db; a copy of each is kept, and every
+  // The loads make BENCH and bench.db (the plain ones last, so that the
+  // database under rules is replaced); a copy of each is kept, and every
   // workload that changes the database starts from that copy.
   const std::vector<Workload> loads = {
+      {"LOAD through INPUT, three rules (one EQA to a keyed rel)", zel_run("load_rules.zel"),
+       sqlite_run("import_rules.sql"), fresh_zel, fresh_sqlite},
       {"LOAD, script piped on standard input", zel_run("load_piped.zel"), import, fresh_zel,
        fresh_sqlite},
       {"LOAD through INPUT", zel_run("load_input.zel"), import, fresh_zel, fresh_sqlite},

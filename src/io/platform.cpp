@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace zel {
 
@@ -12,6 +13,11 @@ std::filesystem::path running_program_folder() {
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) return {};
   return program.parent_path();
+}
+
+std::string rule_password_from_environment() {
+  const char* value = std::getenv("ZEL_RULE_PASSWORD");
+  return value == nullptr ? std::string() : std::string(value);
 }
 
 int run_with_bin_sh(const std::string& command_line) {

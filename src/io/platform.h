@@ -38,12 +38,18 @@ struct Platform {
   // Runs one command line through the host's command processor; the default
   // hands it to /bin/sh -c.
   std::function<int(const std::string&)> run_shell;
+  // The password of the rule relations (ZEL_RULE_PASSWORD); empty = the
+  // built-in one. Never written anywhere.
+  std::string rule_password_setting;
 
   DateTime now() const { return fixed_now ? *fixed_now : system_time(); }
   std::filesystem::path path_of(const std::string& file_name) const {
     return working_dir / file_name;
   }
 };
+
+// The value of ZEL_RULE_PASSWORD, empty when it is not set.
+std::string rule_password_from_environment();
 
 // The shell runner used by the real program.
 int run_with_bin_sh(const std::string& command_line);

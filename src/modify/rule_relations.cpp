@@ -6,6 +6,7 @@
 #include <string>
 
 #include "access/condition_table.h"
+#include "access/integrity_rules.h"
 #include "access/relation_schema.h"
 #include "access/row_search.h"
 #include "context.h"
@@ -240,24 +241,24 @@ void rename_relation_in_rules(Context& ctx, const Name8& old_name, const Name8& 
       });
 }
 
-// Rule checking arrives with the rules themselves: CHKRUL gathers the
-// relation's rules here when the rule checking switch is on (reporting
-// "UNRECOGNIZED RULE RELATION" or "MORE THAN 10 RULES APPLY TO THIS
-// RELATION" as a fault), CHKTUP tests each row below and PRULE prints a
-// failed rule. Until then no rule applies to any relation.
-ChangeRules gather_rules_for_change(Context&, const Name8&) {
-  return ChangeRules::kNone;
+// CHKRUL gathers the relation's rules when the rule checking switch is on
+// (its faults, "UNRECOGNIZED RULE RELATION" or "MORE THAN 10 RULES APPLY TO
+// THIS RELATION", already reported); CHKTUP tests each row.
+ChangeRules gather_rules_for_change(Context& ctx, const Name8& relation) {
+  if (ctx.storage.db.rule_checking != 1) return ChangeRules::kNone;
+  if (!gather_rules(ctx, relation)) return ChangeRules::kFault;
+  return rules_apply(ctx) ? ChangeRules::kApply : ChangeRules::kNone;
 }
 
-Word check_row_against_rules(Context&, std::span<const Word>) {
-  return 0;
+Word check_row_against_rules(Context& ctx, std::span<const Word> row) {
+  return rule_broken_by(ctx, row);
 }
 
 void report_rule_refusal(Context& ctx, Word row_number, Word result) {
   if (result > 0) {
     write_message(ctx, " -ERROR- ROW" + integer_field(row_number, 4) +
                            " FAILS TO SATISFY THE FOLLOWING RULE");
-    // The rule itself follows here (PRULE on the message unit).
+    print_rule_on_message_unit(ctx, result);
   } else if (result < 0) {
     write_message(ctx, " -ERROR- UNABLE TO PROCESS RULE " + integer_field(-result, 3));
   }

@@ -24,7 +24,6 @@
 #include "report/row_format.h"
 #include "services/messages.h"
 #include "services/record_reader.h"
-#include "services/unbuilt_commands.h"
 #include "sort/sort_driver.h"
 #include "storage/attribute_table.h"
 #include "storage/relation_table.h"

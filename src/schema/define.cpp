@@ -9,6 +9,7 @@
 #include "lexer/item_access.h"
 #include "lexer/set_options.h"
 #include "schema/element_list.h"
+#include "schema/rule_definition.h"
 #include "services/messages.h"
 #include "services/record_reader.h"
 #include "storage/attribute_table.h"
@@ -377,8 +378,17 @@ class DefineRun {
         LODREC(ctx_);
         continue;
       }
+      if (keyword_at(ctx_.lexer, 1, "RULES", 5)) {
+        if (relations_known_) {
+          LODRUL(ctx_);
+          continue;
+        }
+        error_line(ctx_, "RELATIONS AND ATTRIBUTES MUST BE DEFINED IN ORDER TO DEFINE RULES");
+        ++error_count_;
+        LODREC(ctx_);
+        continue;
+      }
       if (keyword_at(ctx_.lexer, 1, "END", 3)) return DefineEnd::kAtEnd;
-      // Anything else, RULES included until rules can be defined.
       WARN(ctx_, kMsgCommandSyntax);
       if (fault_limit_reached()) return DefineEnd::kFaultLimit;
       LODREC(ctx_);

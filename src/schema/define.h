@@ -1,6 +1,6 @@
 // DEFINE, the schema compiler: compiles a DEFINE block into the catalogue of
 // a database, creating the database when its files do not exist or extending
-// an existing one with attributes, relations and passwords.
+// an existing one with attributes, relations, passwords and integrity rules.
 //
 // Block grammar, one record each:
 //   DEFINE name                 name of 1 to 6 characters
@@ -10,6 +10,8 @@
 //   RELATIONS                   then records: name WITH attr1 attr2 ...
 //   PASSWORDS                   then records: RPW|MPW FOR rel IS pw, or
 //                               READ|MODIFY PASSWORD FOR rel IS pw (rel ALL)
+//   RULES                       then one integrity rule per record
+//                               (schema/rule_definition.h)
 //   END
 // Sections come in any order, more than once. Relations and passwords are
 // entered into the catalogue as each record is accepted and never undone;

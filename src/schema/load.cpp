@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "access/integrity_rules.h"
 #include "access/relation_schema.h"
 #include "access/value_parser.h"
 #include "context.h"
@@ -93,6 +94,23 @@ void enter_keys(Context& ctx, RowLayout& layout, std::span<const Word> row, Word
   }
 }
 
+// Tests the row against the rules of the relation when they apply; a row
+// that breaks one is reported, with the rule it breaks.
+bool row_keeps_the_rules(Context& ctx, std::span<const Word> row) {
+  const Word result = rule_broken_by(ctx, row);
+  if (result > 0) {
+    error_line(ctx, "THE DATA FAILS TO SATISFY THE FOLLOWING RULE");
+    write_empty_message_line(ctx);
+    print_rule_on_message_unit(ctx, result);
+    return false;
+  }
+  if (result < 0) {
+    error_line(ctx, "UNABLE TO PROCESS RULE " + integer_field(-result, 4));
+    return false;
+  }
+  return true;
+}
+
 // Parses the current record into ROW and appends it to the relation.
 // WORDS_TOUCHED grows to cover every word of ROW written, so that the next
 // row needs to clear only those.
@@ -141,18 +159,20 @@ RowOutcome load_row(Context& ctx, RowLayout& layout, std::span<Word> row, Word& 
     error_line(ctx, "TOO MANY ITEMS ON RECORD");
     return RowOutcome::kDropped;
   }
-  // Integrity rules are checked here once a database can hold them.
-
   // A row is stored only when every key of it can be entered: a row missing
   // from a key would be missed by every search through that key.
   if (!key_file_has_room(ctx.storage, keyed_attributes(layout))) {
     ctx.storage.status = kStatusKeyIo + kIosBadRequest;
     return RowOutcome::kDropped;
   }
-  // The row goes out of a copy: the row routines may move blocks of the
-  // BlockBuffer while they bring a record into a slot.
+  // The row goes out of a copy: the row routines (and the searches of the
+  // rules) may move blocks of the BlockBuffer while they bring a record into
+  // a slot.
   std::array<Word, kMaxRowWords> stored;  // only its first ROW_LENGTH words are used
   std::copy_n(row.begin(), row_length, stored.begin());
+  if (!row_keeps_the_rules(ctx, std::span<const Word>(stored.data(), row_length))) {
+    return RowOutcome::kDropped;
+  }
   // ADDDAT leaves the RowId unchanged when it stores nothing (a full file, an
   // I/O failure): the relation entry then stays as it was, so its row count
   // and chain never name a row that is not there.
@@ -249,7 +269,7 @@ void DBLOAD(Context& ctx) {
       continue;
     }
     const Name8 name = item_name8(ctx.lexer, 2);
-    // The relation's integrity rules are gathered here once rules exist.
+    if (!gather_rules(ctx, name)) break;
     Word status = 1;
     if (LOCREL(ctx.storage, name) == 0) RELGET(ctx.storage, status);
     if (status != 0) {

@@ -9,6 +9,10 @@
 //   NOCHECK       switch rule checking off (a one-item record)
 //   LOAD rel2     go on with another relation
 //   END
+// Each row is tested against the integrity rules of its relation (gathered
+// for each LOAD record) while rule checking is on; a row that breaks a rule
+// is reported with the rule and dropped. A rule relation that cannot be read,
+// or more than 10 rules for one relation, end the LOAD.
 // A faulty data record is reported and dropped and loading goes on: a row is
 // stored whole or not at all, and the rows before it stay stored. The row
 // buffer is block 10 of the BlockBuffer (1021 words) while a relation loads.

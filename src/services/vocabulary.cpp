@@ -194,6 +194,12 @@ void fill_words(Table& table, const std::string_view (&texts)[N]) {
 void ZLCONS(Context& ctx) {
   fill_names(ctx.session.constant_names, kConstantNameTexts);
   fill_words(ctx.session.short_words, kShortWordTexts);
+  // The rule relations' password is a setting; its first 8 characters
+  // count, as for every password.
+  if (!ctx.platform.rule_password_setting.empty()) {
+    ctx.session.constant_names[ConstantName::RulePassword] =
+        make_name8(ctx.platform.rule_password_setting);
+  }
   ZLCON2(ctx);
 }
 

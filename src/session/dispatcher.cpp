@@ -13,10 +13,10 @@
 #include "relops/intersect_subtract.h"
 #include "relops/join.h"
 #include "relops/project.h"
+#include "schema/rule_listing.h"
 #include "services/messages.h"
 #include "services/record_reader.h"
 #include "services/redirection.h"
-#include "services/unbuilt_commands.h"
 #include "session/session_commands.h"
 
 namespace zel {

@@ -16,7 +16,6 @@
 #include "services/messages.h"
 #include "services/program_end.h"
 #include "services/redirection.h"
-#include "services/unbuilt_commands.h"
 #include "services/vocabulary.h"
 #include "session/dispatcher.h"
 #include "storage/database_files.h"
@@ -191,6 +190,7 @@ int run_console_session(std::unique_ptr<Console> console) {
   Context ctx(std::move(console));
   ctx.platform.fixed_now = fixed_time_from_environment();
   ctx.platform.run_shell = run_with_bin_sh;
+  ctx.platform.rule_password_setting = rule_password_from_environment();
   install_interrupt_handlers();
   const int status = ZLMAIN(ctx);
   ctx.platform.console->flush();

@@ -44,13 +44,15 @@ TEST_F(DefineInBatch, TenFaultsOnTheDefineRecordEndItWithoutADatabase) {
 }
 
 TEST_F(DefineInBatch, SectionFaultsCountAndTheDispatchLevelEndsTheBlock) {
-  // Nine refused definitions, then a record the dispatch level rejects: the
-  // tenth fault ends the block before the relation records are read.
+  // Nine refused definitions and a RULES section refused before any
+  // relation make ten faults; the rule record then left to the dispatch
+  // level ends the block before the relation records are read.
   std::string input = "DEFINE SHOP\nOWNER BOSS\nATTRIBUTES\nA INTEGER\n";
   for (int k = 0; k < 9; ++k) input += "X BLOB\n";
-  input += "RULES\nRELATIONS\nR WITH A\nEND\n";
+  input += "RULES\nA GT 0\nRELATIONS\nR WITH A\nEND\n";
   define(input);
   EXPECT_EQ(count("-ERROR- ILLEGAL DATA TYPE SPECIFIED"), 9);
+  EXPECT_EQ(count("-ERROR- RELATIONS AND ATTRIBUTES MUST BE DEFINED IN ORDER TO DEFINE RULES"), 1);
   EXPECT_EQ(count("-ERROR- SYNTAX IS INCORRECT FOR THE COMMAND"), 1);
   EXPECT_EQ(count(" -WARNING- ERRORS IN ZEL SCHEMA COMPILATION\n"), 1);
   // The database was created and stays open, without the relation.

@@ -1,9 +1,0 @@
-#include "services/unbuilt_commands.h"
-
-#include "context.h"
-
-namespace zel {
-
-void RULES(Context&) {}
-
-}  // namespace zel
