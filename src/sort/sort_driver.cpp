@@ -16,6 +16,9 @@ namespace zel {
 namespace {
 
 constexpr Word kNullMarker = make_word("-0- ");
+// A key pair as it is sorted: key word, RowId, and its place in the chain.
+constexpr std::size_t kPairRecordWords = 3;
+constexpr Word kPairOrdinalWord = 3;
 
 enum class Collected { kDone, kWriteFault, kSearchEnded };
 
@@ -31,6 +34,15 @@ std::vector<SortKey> sort_keys_of(const SortControl& control, Word mode) {
     key.type = control.key_type[k];
     key.value_start = control.key_value_word[k] <= 1;
     keys.push_back(key);
+  }
+  if (mode == kSortKeyPairsMode && !keys.empty()) {
+    // Rows of equal key keep the order of the chain: the key's list of
+    // rows then names them in the order a scan finds them.
+    SortKey chain_order;
+    chain_order.offset = kPairOrdinalWord;
+    chain_order.ascending = true;
+    chain_order.type = kSortKeyInteger;
+    keys.push_back(chain_order);
   }
   return keys;
 }
@@ -94,6 +106,7 @@ Collected collect_key_pairs(Context& ctx) {
   StorageState& storage = ctx.storage;
   const ScanState kept_scan = storage.scan;
   Collected outcome = Collected::kDone;
+  Word ordinal = 0;
   Word id = storage.current_relation.first_row;
   storage.status = 0;  // GETDAT leaves it untouched on success
   while (id > 0 && names_stored_row(id, storage.data_file.fill_record)) {
@@ -107,8 +120,8 @@ Collected collect_key_pairs(Context& ctx) {
     }
     if (id < 0) break;  // nothing live was left
     const std::span<const Word> row = row_words(storage, index, length);
-    const std::array<Word, 2> pair{pair_key_word(ctx.sort.control, row),
-                                   storage.scan.current_row_id};
+    const std::array<Word, kPairRecordWords> pair{pair_key_word(ctx.sort.control, row),
+                                                  storage.scan.current_row_id, ++ordinal};
     if (!ctx.sort.engine.add(pair)) {
       outcome = Collected::kWriteFault;
       break;
@@ -193,6 +206,10 @@ bool GTSORT(Context& ctx, std::span<const Word>& record) {
   }
   switch (ctx.sort.engine.next(record)) {
     case SortEngine::Next::kRecord:
+      // A pair goes out without its place in the chain.
+      if (ctx.sort.mode == kSortKeyPairsMode && record.size() == kPairRecordWords) {
+        record = record.first(2);
+      }
       ++ctx.sort.control.records_delivered;
       ctx.storage.status = 0;
       return true;

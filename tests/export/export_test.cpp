@@ -30,7 +30,7 @@ using testing_support::run_program;
 using testing_support::ScratchFolder;
 
 // Every type, nulls, two keys, texts with a comma and a quote, a read
-// password on HIDDEN, and a relation that bears a rule relation's name.
+// password on HIDDEN, and a rule (so that the rule relations exist).
 const std::string kTypes = R"(DEFINE TYPES
 OWNER BOSS
 ATTRIBUTES
@@ -47,10 +47,11 @@ SECRET TEXT 8
 RELATIONS
 ITEMS WITH ID NAME PRICE TOTAL COUNTS V DM IM MEMO
 HIDDEN WITH ID SECRET
-ZLRULRRC WITH ID
 PASSWORDS
 RPW FOR HIDDEN IS PEEK
 MPW FOR HIDDEN IS CHANGE
+RULES
+ID IN HIDDEN GT 0
 END
 USER BOSS
 LOAD ITEMS
@@ -61,9 +62,6 @@ LOAD ITEMS
 END
 LOAD HIDDEN
 1 TOPSECRT
-END
-LOAD ZLRULRRC
-1
 END
 EXIT
 )";
