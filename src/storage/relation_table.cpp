@@ -164,9 +164,16 @@ void CHKREL(StorageState& storage, Word& visible, Word, Word& status, const Name
       return;
     }
   }
-  const bool permitted = userpw == storage.db.owner ||
-                         relation.modify_password == storage.system_constants.no_password ||
-                         relation.modify_password == userpw;
+  // Whoever may change a relation sees it, provided he may also read it: a
+  // read password holds against a user who merely finds no modify password
+  // set, as it does for every search (LOCPRM).
+  const Name8& none = storage.system_constants.no_password;
+  const bool knows_modify_password =
+      relation.modify_password != none && relation.modify_password == userpw;
+  const bool may_modify = relation.modify_password == none || knows_modify_password;
+  const bool may_read =
+      relation.read_password == none || relation.read_password == userpw || knows_modify_password;
+  const bool permitted = userpw == storage.db.owner || (may_modify && may_read);
   visible = permitted ? 1 : 0;
 }
 

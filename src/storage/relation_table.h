@@ -37,7 +37,10 @@ void RELPUT(StorageState& storage);
 void RELADD(StorageState& storage);
 // RELDEL: marks the entry at the cursor deleted. Sets no status.
 void RELDEL(StorageState& storage);
-// CHKREL: RELGET, then VISIBLE = whether USERPW may see that relation.
+// CHKREL: RELGET, then VISIBLE = whether USERPW may see that relation: the
+// owner's password, or a user who may both change it (no modify password,
+// or its modify password) and read it (no read password, its read password,
+// or its modify password). The rule relations are never visible.
 void CHKREL(StorageState& storage, Word& visible, Word unused, Word& status, const Name8& userpw);
 
 }  // namespace zel
