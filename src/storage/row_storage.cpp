@@ -1,6 +1,7 @@
 #include "storage/row_storage.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "ground/row_id.h"
 #include "storage/block_buffer.h"
@@ -272,6 +273,12 @@ StorageResult get_row(StorageState& storage, int slot, Word& id, Word& kq, Word&
       const bool leads_on =
           link == 0 || (lies_after(next, here) && names_stored_row(storage, next));
       id = leads_on ? link : 0;
+      return StorageResult::success();
+    }
+    // No deleted row's link is the most negative word, whose negation does
+    // not exist: only a damaged file holds it, and the walk ends there.
+    if (link == std::numeric_limits<Word>::min()) {
+      id = kDeletedLastRowLink;
       return StorageResult::success();
     }
     const Word next_id = -link;
