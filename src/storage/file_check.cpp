@@ -225,9 +225,10 @@ class FileSetCheck {
     const Word hi = length / kPackedPairRadix, lo = length % kPackedPairRadix;
     const Word per_element = is_double_type(type) ? 2 : 1;
     if (is_text_type(type)) return (hi == 0 && lo == 0) || (hi > 0 && lo == (hi + 3) / 4);
-    if (is_vector_type(type)) return (hi == 0 && lo == 0) || (hi > 0 && lo == hi * per_element);
+    if (is_vector_type(type)) return lo == hi * per_element;
     if (is_matrix_type(type)) return lo == 0 || (hi > 0 && lo % (hi * per_element) == 0);
-    return length == per_element;
+    // INTEGER n, REAL n, DOUBLE n: n elements (0 = variable), no dimension.
+    return hi == 0 && lo % per_element == 0;
   }
 
   StorageState& storage_;

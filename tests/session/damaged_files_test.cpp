@@ -191,6 +191,8 @@ TEST_F(DamagedFiles, EverySetOpensAsItWasOrIsRefused) {
     for (int field : {0, 5, 6, 7, 8}) {
       const std::size_t word = 2048 + 1 + static_cast<std::size_t>(9 * entry + field);
       for (Word value : {0, -5, 77, 1 << 30}) {
+        // A length of 0 is a variable length, which any attribute may have.
+        if (field == 6 && value == 0) continue;
         damages.push_back({"attribute " + std::to_string(entry + 1) + " word " +
                                std::to_string(field + 1) + " = " + std::to_string(value),
                            [word, value](FileSet& s) { put_word(s.file[0], word, value); }});
