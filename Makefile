@@ -12,7 +12,7 @@ CMAKE_FLAGS    ?= -DCMAKE_BUILD_TYPE=Release -DCMAKE_INTERPROCEDURAL_OPTIMIZATIO
 DEB_PACKAGES   := cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libreadline-dev sqlite3 \
                   libsqlite3-dev
 
-.PHONY: all deps configure build program run test test-plain test-sanitize bench format clean
+.PHONY: all deps configure build program run test test-plain test-sanitize bench fuzz format clean
 
 all: build
 
@@ -57,8 +57,33 @@ bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do echo "== $$b"; $$b; done
 	@$(BUILD_DIR)/bench/compare_with_sqlite
 
+# The fuzz targets (fuzz/), built with clang under ASan and UBSan, each run
+# for FUZZ_SECONDS on one job, with a time and a memory limit per input. The
+# corpora grow in $(FUZZ_DIR)/corpus; a crashing input is left in
+# $(FUZZ_DIR)/artifacts and ends the run.
+FUZZ_DIR       ?= build-fuzz
+FUZZ_SECONDS   ?= 300
+FUZZ_CXX       ?= clang++
+FUZZ_TARGETS   := session_fuzzer database_fuzzer key_file_fuzzer
+FUZZ_OPTIONS   ?= -timeout=10 -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1
+
+fuzz:
+	@command -v $(FUZZ_CXX) >/dev/null || { echo "make fuzz needs $(FUZZ_CXX) (apt-get install clang)"; exit 1; }
+	cmake -S . -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g" -DZEL_SANITIZE=ON -DZEL_FUZZ=ON -DZEL_BENCH=OFF >/dev/null
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target $(FUZZ_TARGETS) make_seeds
+	mkdir -p $(FUZZ_DIR)/corpus/session_fuzzer $(FUZZ_DIR)/corpus/database_fuzzer \
+	  $(FUZZ_DIR)/corpus/key_file_fuzzer $(FUZZ_DIR)/artifacts
+	cp tests/transcripts/*.zel $(FUZZ_DIR)/corpus/session_fuzzer/
+	$(FUZZ_DIR)/make_seeds $(FUZZ_DIR)/corpus/database_fuzzer $(FUZZ_DIR)/corpus/key_file_fuzzer
+	@for t in $(FUZZ_TARGETS); do \
+	  echo "== $$t ($(FUZZ_SECONDS) s)"; \
+	  $(FUZZ_DIR)/$$t $(FUZZ_OPTIONS) -max_total_time=$(FUZZ_SECONDS) \
+	    -artifact_prefix=$(FUZZ_DIR)/artifacts/$$t- $(FUZZ_DIR)/corpus/$$t || exit 1; \
+	done
+
 format:
-	clang-format -i $$(find src tests bench -name '*.cpp' -o -name '*.h')
+	clang-format -i $$(find src tests bench fuzz -name '*.cpp' -o -name '*.h')
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)

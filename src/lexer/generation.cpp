@@ -1,6 +1,7 @@
 #include "lexer/generation.h"
 
 #include <cstdint>
+#include <limits>
 
 #include "io/platform.h"
 #include "lexer/item_store.h"
@@ -10,9 +11,10 @@ namespace zel {
 
 namespace {
 
-// Integer increments wrap around like the 32-bit words they are stored in.
-Word add_wrapping(Word a, Word b) {
-  return static_cast<Word>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+// A + B, false when the sum does not fit in a Word: a generated integer
+// that would wrap to the other end of the range is a fault, never a value.
+bool add_in_range(Word a, Word b, Word& sum) {
+  return !__builtin_add_overflow(a, b, &sum);
 }
 
 Word copy_previous_item(LexerState& lexer, int index) {
@@ -69,8 +71,11 @@ Word expand_repeat_option(LexerState& lexer, const ItemScanState& item) {
       const int length = static_cast<int>(items.real_values[source]);
       fault = LXSTOR(lexer, TextSource::kCurrentRecord, first, length, {}, type, 0, 0.0f);
     } else if (type == kTypeInt) {
-      fault = LXSTOR(lexer, TextSource::kLine, 0, 0, {}, type,
-                     add_wrapping(items.int_values[source], item.increment_int), 0.0f);
+      Word value = 0;
+      if (!add_in_range(items.int_values[source], item.increment_int, value)) {
+        return kFaultGenerationRange;
+      }
+      fault = LXSTOR(lexer, TextSource::kLine, 0, 0, {}, type, value, 0.0f);
     } else if (type == kTypeReal) {
       fault = LXSTOR(lexer, TextSource::kLine, 0, 0, {}, type, 0,
                      items.real_values[source] + item.increment_real);
@@ -132,7 +137,9 @@ Word LXGENS(LexerState& lexer, const ItemScanState& item) {
         return kFaultGenerationType;
       }
       if (item.increment_type == kTypeInt) {
-        generation.last_int = add_wrapping(generation.last_int, item.increment_int);
+        if (!add_in_range(generation.last_int, item.increment_int, generation.last_int)) {
+          return kFaultGenerationRange;
+        }
       } else if (item.increment_type == kTypeReal) {
         generation.last_real += item.increment_real;
       }
@@ -165,6 +172,21 @@ Word LXGENS(LexerState& lexer, const ItemScanState& item) {
   return 0;
 }
 
+Word check_generation_range(const LexerState& lexer) {
+  const GenerationState& generation = lexer.generation;
+  const ItemTable& items = lexer.items;
+  if (generation.records <= 0) return 0;
+  for (int index = 0; index < items.previous_item_count; ++index) {
+    if (items.previous_types[index] != kTypeInt) continue;
+    const std::int64_t last = std::int64_t{items.previous_int_values[index]} +
+                              std::int64_t{generation.records} * generation.int_increments[index];
+    if (last < std::numeric_limits<Word>::min() || last > std::numeric_limits<Word>::max()) {
+      return kFaultGenerationRange;
+    }
+  }
+  return 0;
+}
+
 bool finish_generation_record(LexerState& lexer) {
   GenerationState& generation = lexer.generation;
   if (generation.records <= 0) {
@@ -187,8 +209,10 @@ void LXGENR(LexerState& lexer) {
   if (generation.pending <= 0) return;
   for (int index = 0; index < items.item_count; ++index) {
     if (items.types[index] == kTypeInt) {
-      items.int_values[index] =
-          add_wrapping(items.int_values[index], generation.int_increments[index]);
+      // check_generation_range let the record through only when its last
+      // record stays in range, so no step here can leave it.
+      (void)add_in_range(items.int_values[index], generation.int_increments[index],
+                         items.int_values[index]);
     } else if (items.types[index] == kTypeReal) {
       items.real_values[index] += generation.real_increments[index];
     }

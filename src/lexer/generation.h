@@ -7,6 +7,8 @@
 //        increment for each item of the previous record (LXGENS), and the next
 //        N records (LXGENR) are the previous record plus 1, 2, ... N times the
 //        increments.
+// An integer made by an increment must stay a Word: one that would leave
+// the range is the fault kFaultGenerationRange, never a wrapped value.
 // Each routine returns 0 or a fault code of the record scanner.
 #pragma once
 
@@ -26,6 +28,7 @@ inline constexpr Word kFaultRepeatType = 8;
 inline constexpr Word kFaultGenerationCount = 21;
 inline constexpr Word kFaultGenerationType = 22;
 inline constexpr Word kFaultGenerationItem = 25;
+inline constexpr Word kFaultGenerationRange = 26;
 
 // *N or ** in an ordinary record: copies items of the previous record.
 [[nodiscard]] Word expand_copy_option(LexerState& lexer, const ItemScanState& item);
@@ -38,6 +41,10 @@ void start_generation_record(LexerState& lexer, Word records);
 // LXGENS: takes one item of a generation record as the increment(s) of the
 // next item(s) of the previous record.
 [[nodiscard]] Word LXGENS(LexerState& lexer, const ItemScanState& item);
+// Whether every integer the generation record read would make stays a
+// Word: 0, or kFaultGenerationRange when the last record generated would
+// leave the range (the record is then a fault and nothing is generated).
+[[nodiscard]] Word check_generation_range(const LexerState& lexer);
 // Ends a generation record that was read without fault: the current record
 // becomes the previous record and the requested records are pending. False
 // when it asks for no record at all.

@@ -56,6 +56,9 @@ void write_fault_message(LexerState& lexer, Platform& platform, Word fault) {
     case kFaultGenerationItem:
       text = "ILLEGAL TEXT OR *+N ITEM IN GENERATION RECORD";
       break;
+    case kFaultGenerationRange:
+      text = "GENERATED INTEGER OUT OF RANGE";
+      break;
     default:
       text = "FAULT " + std::to_string(fault);
       break;
@@ -98,6 +101,8 @@ class RecordReader {
       }
     }
     if (generation_record_) {
+      fault = check_generation_range(lexer_);
+      if (fault != 0) return RecordOutcome::kFault;
       return finish_generation_record(lexer_) ? RecordOutcome::kComplete : RecordOutcome::kEmpty;
     }
     return lexer_.items.item_count == 0 ? RecordOutcome::kEmpty : RecordOutcome::kComplete;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -41,6 +42,8 @@ constexpr Word kHeaderLines = 3;  // the empty line and the two header lines
 constexpr Word kDefaultVectorParagraph = 4;
 constexpr Word kDefaultTextParagraph = 40;
 constexpr Word kFallbackColumnWidth = 40;
+// Wider than any line (WIDTH is at most a few hundred columns).
+constexpr Word kWidestColumn = 1000000;
 constexpr Word kRoomForAnotherColumn = 10;
 constexpr int kMaxTextSortWords = 5;
 
@@ -262,10 +265,14 @@ struct ListParser {
     const Word element_width = text ? 1 : kNumberWidth;
     layout.element_width[k] = element_width;
 
-    Word width = shape.elements() * (element_width + 2) - 2;
-    if (paragraph != 0) width = paragraph * (element_width + 2) - 2;
-    if (text) width = paragraph != 0 ? paragraph : shape.elements();
-    if (choice != 0) width = element_width + 2;
+    // A paragraph width is the user's number and an element count the
+    // catalogue's: the product is taken wide, and any width past the line
+    // is cut to the line below anyway.
+    std::int64_t wide = std::int64_t{shape.elements()} * (element_width + 2) - 2;
+    if (paragraph != 0) wide = std::int64_t{paragraph} * (element_width + 2) - 2;
+    if (text) wide = paragraph != 0 ? paragraph : shape.elements();
+    if (choice != 0) wide = element_width + 2;
+    Word width = static_cast<Word>(std::min<std::int64_t>(wide, kWidestColumn));
     if (width <= 0) width = kFallbackColumnWidth;
 
     Word name_at = position;

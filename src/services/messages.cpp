@@ -152,11 +152,14 @@ void WARN(Context& ctx, Word code, const Name8& name1, const Name8& name2) {
     case kMsgDamagedFiles: {
       const DatabaseFileSet& files = ctx.storage.file_set;
       const std::string file =
-          files.damaged_file >= 2 && files.damaged_file <= 3
+          files.damaged_file >= 1 && files.damaged_file <= 3
               ? name8_trimmed(files.names[static_cast<std::size_t>(files.damaged_file - 1)])
               : std::string("A FILE");
-      write_message(ctx, " -ERROR- THE " + name_field(name1, 7) + " DATABASE FILES ARE DAMAGED: " +
-                             file + (files.damaged_file_missing ? " IS MISSING" : " IS EMPTY"));
+      const std::string found = !files.damage_found.empty()  ? files.damage_found
+                                : files.damaged_file_missing ? "IS MISSING"
+                                                             : "IS EMPTY";
+      write_message(ctx, " -ERROR- THE " + name_field(name1, 7) +
+                             " DATABASE FILES ARE DAMAGED: " + file + " " + found);
       break;
     }
     default:  // 8 and codes outside the table: nothing, but an I/O failure is told

@@ -85,6 +85,8 @@ void open_command(Context& ctx) {
     return;
   }
   ZLOPEN(ctx.storage, ctx.platform, ctx.storage.db.name);
+  // A damaged set is refused before any command reads it.
+  if (ctx.storage.status == 0) check_opened_database(ctx.storage);
   if (ctx.storage.status == 0) return;
   WARN(ctx, ctx.storage.status, ctx.storage.db.name);
   forget_told_open_fault(ctx);

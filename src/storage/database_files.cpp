@@ -8,6 +8,7 @@
 
 #include "ground/date_text.h"
 #include "storage/block_buffer.h"
+#include "storage/file_check.h"
 #include "storage/journal.h"
 #include "storage/key_index.h"
 #include "storage/record_io.h"
@@ -24,7 +25,6 @@ constexpr int kHeaderMagic = 3;
 constexpr int kHeaderOwner = 5;
 constexpr int kHeaderDate = 7;
 constexpr int kHeaderTime = 9;
-constexpr int kStampWords = 10;
 // FileHeader words 11..14, whose meaning depends on the file.
 constexpr int kHeaderWord11 = 11;
 constexpr int kHeaderWord12 = 12;
@@ -140,6 +140,13 @@ bool file_missing(const Platform& platform, const Name8& fname) {
   return !exists && !error;
 }
 
+// Whether the file FNAME exists and holds at least one byte.
+bool file_holds_bytes(const Platform& platform, const Name8& fname) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(platform.path_of(name8_trimmed(fname)), error);
+  return !error && size > 0;
+}
+
 // ZLOPEN goes on to the next file after a file that opened or was created.
 bool open_may_go_on(StorageResult step) {
   return step.ok() || step.code() == kStatusNewDatabase;
@@ -228,6 +235,14 @@ StorageResult open_catalog_file(StorageState& storage, const Platform& platform,
   if (ios != 0 && !header_read_means_new_file(storage, kCatalogUnit)) {
     return refuse_open(storage,
                        unreadable_header_status(ios, kStatusNotADatabase, kStatusCatalogIo));
+  }
+  // The lock makes a missing file 1 (ZLOPEN notes it as created already).
+  const bool made_by_this_open =
+      storage.file_set.created_by_open[0] || storage.direct_units.find(kCatalogUnit)->created;
+  if (ios != 0 && !made_by_this_open && file_holds_bytes(platform, storage.file_set.names[1])) {
+    // An empty catalogue beside a data file that holds rows is not a new
+    // database: the set is damaged, and the catalogue is not made anew.
+    return refuse_damaged_set(storage, 1, false);
   }
   if (ios != 0) {
     // The zero record 1 marks the file as created; its header is written
@@ -498,6 +513,16 @@ StorageResult close_database(StorageState& storage, const Platform& platform,
   return outcome;
 }
 
+// Whatever F1OPN concluded, a refused set is not open: a later close must
+// not stamp files that do not belong together. What the open wrote is kept,
+// and the database given up.
+void refuse_opened_set(StorageState& storage) {
+  storage.db.open = 0;
+  storage.db.changed = 0;
+  commit_journal(storage).report_to(storage.status);
+  release_database(storage);
+}
+
 }  // namespace
 
 void ZLOPEN(StorageState& storage, const Platform& platform, const Name8& dbname) {
@@ -519,6 +544,7 @@ void ZLOPEN(StorageState& storage, const Platform& platform, const Name8& dbname
   files.created_by_open = {};
   files.damaged_file = 0;
   files.damaged_file_missing = false;
+  files.damage_found.clear();
   for (int k = 1; k <= 3; ++k)
     files.names[static_cast<std::size_t>(k - 1)] = database_file_name(dbname, k);
 
@@ -533,6 +559,7 @@ void ZLOPEN(StorageState& storage, const Platform& platform, const Name8& dbname
 
   // StorageStatus keeps the 15 of a new catalogue while files 2 and 3 are
   // created; a file that is refused puts its own code there and ends the open.
+  files.created_by_open[0] = file1_new;
   using OpenStep = StorageResult (*)(StorageState&, const Platform&, const Name8&);
   constexpr OpenStep kSteps[] = {open_catalog_file, open_data_file, open_key_file};
   constexpr int kUnits[] = {kCatalogUnit, kDataUnit, kKeyUnit};
@@ -542,13 +569,7 @@ void ZLOPEN(StorageState& storage, const Platform& platform, const Name8& dbname
     files.created_by_open[file] = storage.direct_units.find(kUnits[file])->created;
     if (file == 0 && file1_new) files.created_by_open[file] = true;
     if (!open_may_go_on(step)) {
-      // Whatever F1OPN concluded, a refused set is not open: a later close
-      // must not stamp files that do not belong together. What the open
-      // wrote is kept, and the database given up.
-      storage.db.open = 0;
-      storage.db.changed = 0;
-      commit_journal(storage).report_to(storage.status);
-      release_database(storage);
+      refuse_opened_set(storage);
       return;
     }
   }
@@ -624,6 +645,22 @@ void open_database_for_reading(StorageState& storage, const Platform& platform,
     if (storage.status != 0) return;
   }
   open_database_read_only(storage, platform, dbname);
+}
+
+void check_opened_database(StorageState& storage) {
+  if (storage.db.open == 0 || storage.db.changed != 0) return;
+  FileDamage damage;
+  const StorageResult checked = check_database_files(storage, damage);
+  if (checked.ok() && damage.file == 0) return;
+  if (checked.failed()) {
+    checked.report_to(storage.status);
+  } else {
+    storage.status = kStatusDamagedFiles;
+    storage.file_set.damaged_file = damage.file;
+    storage.file_set.damage_found = damage.what;
+  }
+  for (int unit : {kCatalogUnit, kDataUnit, kKeyUnit}) RIOCLS(storage, unit);
+  refuse_opened_set(storage);
 }
 
 void ZLCLOS(StorageState& storage, const Platform& platform) {

@@ -30,6 +30,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 #include "ground/data_type.h"
 #include "ground/packed_text.h"
@@ -131,9 +132,13 @@ struct UnitWriteCount {
 struct DatabaseFileSet {
   std::array<Name8, 3> names{};
   std::array<bool, 3> created_by_open{};
-  // After a StorageStatus 17: the file (2 or 3) found missing or empty.
+  // After a StorageStatus 17: the file (1, 2 or 3) found missing, empty or
+  // damaged.
   int damaged_file = 0;
   bool damaged_file_missing = false;
+  // What the check of the set found in the damaged file (file_check.h);
+  // empty when the file is missing or empty.
+  std::string damage_found;
 };
 
 }  // namespace zel
@@ -181,6 +186,13 @@ void open_database_read_only(StorageState& storage, const Platform& platform, co
 // Gives up a database opened by open_database_read_only: the files are
 // disconnected and the lock released; nothing is written.
 void release_read_only_database(StorageState& storage);
+// The check of the file set the OPEN command makes after ZLOPEN opened an
+// existing database, before any command reads it (file_check.h): a set
+// that fails it is closed without a word written and given up; open flag
+// 0; StorageStatus 17 with DatabaseFileSet saying which file and what was
+// found, or the read failure (2100+s ...) that stopped the check. Nothing
+// when no database is open or it was changed since it was opened.
+void check_opened_database(StorageState& storage);
 // ZLCLOS: deletes the RELOAD scratch file; when a database is open and was
 // changed, stamps DatabaseState with the time of day and writes back all
 // three files (F1CLO, F2CLO, F3CLO, each run even when one before failed);

@@ -1,6 +1,8 @@
 #include "storage/row_storage.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include "ground/row_id.h"
 #include "storage/block_buffer.h"
@@ -274,6 +276,12 @@ StorageResult get_row(StorageState& storage, int slot, Word& id, Word& kq, Word&
       id = leads_on ? link : 0;
       return StorageResult::success();
     }
+    // No deleted row's link is the most negative word, whose negation does
+    // not exist: only a damaged file holds it, and the walk ends there.
+    if (link == std::numeric_limits<Word>::min()) {
+      id = kDeletedLastRowLink;
+      return StorageResult::success();
+    }
     const Word next_id = -link;
     storage.scan.current_row_id = next_id;
     const RowPlace next = split_row_id(next_id);
@@ -358,6 +366,48 @@ void PTRS(Word& v3, Word& v4, Word& entry, Word n, std::span<const Word> table, 
   }
   entry = 0;
   v6 = 0;
+}
+
+StorageResult survey_row_chain(StorageState& storage, Word first, Word last, Word row_length,
+                               Word most, ChainSurvey& survey) {
+  survey = ChainSurvey{};
+  const DataFileState& data = storage.data_file;
+  // A row of record 1 lies after its header.
+  const auto stored_row = [&](RowPlace place) {
+    return names_stored_row(storage, place) && (place.record > 1 || place.word >= kFirstRowWord);
+  };
+  RowPlace here = split_row_id(first);
+  if (!stored_row(here)) {
+    survey.broken = true;
+    return StorageResult::success();
+  }
+  // Each step leads forward in the file, so the walk ends.
+  for (;;) {
+    const HeldRecord held = bring_record(storage, 1, here.record, Fetch::kRead);
+    if (held.slot == 0) return held.result;
+    const Word row = pool_index(storage, held.slot, here.word);
+    const Word link = pool_word(storage, row);
+    const std::int64_t length = pool_word(storage, row + 1);
+    const std::int64_t end = here.word + length + 2;  // the word after the row
+    const bool fits = length >= row_length && end <= kWordsPerRecord + 1 &&
+                      (here.record < data.fill_record || end <= data.next_free_word);
+    if (!fits || link == std::numeric_limits<Word>::min()) {
+      survey.broken = true;
+      return StorageResult::success();
+    }
+    if (link >= 0 && ++survey.live_rows > most) return StorageResult::success();
+    const Word next_id = link >= 0 ? link : -link;
+    if (next_id == 0 || next_id == -kDeletedLastRowLink) {
+      survey.broken = join_row_id(here) != last;
+      return StorageResult::success();
+    }
+    const RowPlace next = split_row_id(next_id);
+    if (!stored_row(next) || !lies_after(next, here)) {
+      survey.broken = true;
+      return StorageResult::success();
+    }
+    here = next;
+  }
 }
 
 std::span<const Word> row_words(const StorageState& storage, Word kq, Word length) {

@@ -39,6 +39,7 @@
 #include <span>
 
 #include "ground/packed_text.h"
+#include "storage/storage_result.h"
 
 namespace zel {
 
@@ -95,5 +96,21 @@ void PTRS(Word& v3, Word& v4, Word& entry, Word n, std::span<const Word> table, 
 // The words KQ .. KQ+L-1 of the BlockBuffer (the row GETDAT described),
 // cut to the buffer.
 std::span<const Word> row_words(const StorageState& storage, Word kq, Word length);
+
+// What the open finds when it follows a relation's chain to check a file
+// set: the live rows the chain holds, and whether it is broken (a link
+// that does not lead forward to a row of the file, a row that does not lie
+// wholly in its record before the fill point or is shorter than the
+// relation's row length, or a chain that ends elsewhere than at the
+// relation's last RowId).
+struct ChainSurvey {
+  Word live_rows = 0;
+  bool broken = false;
+};
+// Follows the chain from FIRST as stored, trusting no word of it, until it
+// ends or more than MOST live rows were seen. Reads through slot 1 and
+// writes nothing; the result is the failure of a read (2200 + IOS).
+[[nodiscard]] StorageResult survey_row_chain(StorageState& storage, Word first, Word last,
+                                             Word row_length, Word most, ChainSurvey& survey);
 
 }  // namespace zel

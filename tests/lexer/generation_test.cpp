@@ -60,7 +60,10 @@ TEST(RepeatOption, Faults) {
         Case{"*=2", "*=N MAY NOT BE FIRST ITEM"}, Case{"5 *=0", "FOR *=N ITEM N MUST POSITIVE"},
         Case{"5 *=-3", "FOR *=N ITEM N MUST POSITIVE"},
         Case{"5 *=100", "MAX OF 100 ITEMS EXCEEDED"},
-        Case{"5 *=2147483647", "MAX OF 100 ITEMS EXCEEDED"}}) {
+        Case{"5 *=2147483647", "MAX OF 100 ITEMS EXCEEDED"},
+        // An increment that would carry past either end of the range.
+        Case{"2147483640 *=2+5", "GENERATED INTEGER OUT OF RANGE"},
+        Case{"-2147483640 *=3-4", "GENERATED INTEGER OUT OF RANGE"}}) {
     LexerFixture fixture(std::string(c.line) + "\nNEXT\n");
     EXPECT_EQ(read_all_records(*fixture.ctx), (Records{"TEXT:NEXT", "EOF"})) << c.line;
     EXPECT_EQ(fixture.messages(), kPrefix + c.message + "\n") << c.line;
@@ -115,6 +118,10 @@ TEST(GenerationRecords, IncrementOptions) {
            Case{"1 X,,2", "*+1 1 0 0 1", {"INT:2 TEXT:X NULL INT:3"}},
            Case{"1 2 3", "*+1 1", {"INT:2 INT:2 INT:3"}},
            Case{"1 2", "*+1 , 1 , 1", {"INT:2 INT:3"}},
+           // Up to the ends of the range, and no further.
+           Case{"2147483645 -2147483645",
+                "*+2 1 -1",
+                {"INT:2147483646 INT:-2147483646", "INT:2147483647 INT:-2147483647"}},
        }) {
     LexerFixture fixture(std::string(c.previous) + "\n" + c.generation + "\nEND\n");
     Records expected{};
@@ -153,6 +160,8 @@ TEST(GenerationRecords, FaultsCancelTheGeneration) {
            Case{"1 2", "*+1 *+2", illegal},
            Case{"1 2", "*+1 *=2", "*=N MAY NOT BE FIRST ITEM"},
            Case{"1 2 3", "*+1 1 *=0", "FOR *=N ITEM N MUST POSITIVE"},
+           // The increments of *=N+D add up while they are read.
+           Case{"1 2 3", "*+1 2147483647 *=2+1", "GENERATED INTEGER OUT OF RANGE"},
        }) {
     LexerFixture fixture(std::string(c.previous) + "\n" + c.generation + " +\nMORE\nNEXT\n");
     LXLREC(fixture.ctx->lexer, fixture.ctx->platform);
@@ -163,6 +172,17 @@ TEST(GenerationRecords, FaultsCancelTheGeneration) {
     // The faulty record never becomes the previous record.
     EXPECT_EQ(fixture.ctx->lexer.items.previous_item_count, previous_count) << c.generation;
     EXPECT_FALSE(generation_pending(fixture.ctx->lexer));
+  }
+}
+
+TEST(GenerationRecords, AValueLeavingTheIntegerRangeIsAFaultAndNothingIsGenerated) {
+  for (const char* text : {"2147483640 2\n*+8 1 1\nNEXT\n", "1 -2147483640\n*+2 0 -5\nNEXT\n",
+                           "1 2\n*+3 2147483647 0\nNEXT\n"}) {
+    LexerFixture fixture(text);
+    const std::vector<std::string> records = read_all_records(*fixture.ctx);
+    ASSERT_EQ(records.size(), 3u) << text;
+    EXPECT_EQ(records[1], "TEXT:NEXT") << text;
+    EXPECT_EQ(fixture.messages(), kPrefix + "GENERATED INTEGER OUT OF RANGE\n") << text;
   }
 }
 

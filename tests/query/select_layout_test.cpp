@@ -173,6 +173,12 @@ TEST_F(SelectLayoutTest, AllTakesTheStoredOrderUntilTheLineIsFull) {
   EXPECT_EQ(lay_out("SELECT M LONGNAME FROM R"), " -WARNING- LINE TRUNCATED\n");
   EXPECT_EQ(column_field(layout().column_width), (Words{58, 17}));
   EXPECT_EQ(layout().line_width, 78);
+  // A paragraph width too large for any line is cut to the line as well.
+  for (const char* command : {"SELECT A = 2147483647 FROM R", "SELECT V = 1000000000 FROM R",
+                              "SELECT T = 2147483647 FROM R"}) {
+    EXPECT_EQ(lay_out(command), " -WARNING- LINE TRUNCATED\n") << command;
+    EXPECT_EQ(column_field(layout().column_width), (Words{77})) << command;
+  }
   // A column that would start too near the end of the line is dropped.
   EXPECT_EQ(lay_out("SELECT A B T A FROM R", 50), " -WARNING- LINE TRUNCATED\n");
   EXPECT_EQ(layout().column_count, 3);

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 #include <vector>
@@ -294,6 +295,10 @@ TEST(RowStorage, DamagedLinksAndLengthsStayInsideTheRecord) {
   EXPECT_EQ(walk(*ctx, second), std::vector<WalkedRow>{});
   // A deleted row linking beyond the file leaves nothing live.
   record[24] = -2000077;
+  EXPECT_EQ(walk(*ctx, second), std::vector<WalkedRow>{});
+  // A deleted row's link holding the most negative word, which has no
+  // negation, ends the walk.
+  record[24] = std::numeric_limits<Word>::min();
   EXPECT_EQ(walk(*ctx, second), std::vector<WalkedRow>{});
   record[24] = third;
 
