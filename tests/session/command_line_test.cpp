@@ -149,8 +149,9 @@ TEST(BatchRun, DefineStopsAtTheTenthFault) {
 }
 
 // A relation whose rows lie past the first record of the data file, which
-// is then cut short: reading them is a storage failure.
-TEST(BatchRun, AStorageFailureGivesStatus2) {
+// is then cut short: OPEN finds the set damaged and refuses it, a fault
+// reported like any other.
+TEST(BatchRun, ADamagedFileSetIsRefusedAsAFault) {
   ScratchFolder folder("batch");
   std::string script =
       "DEFINE BIG\nOWNER BOSS\nATTRIBUTES\nID INTEGER\nRELATIONS\nNOTES WITH ID\nEND\n"
@@ -161,8 +162,34 @@ TEST(BatchRun, AStorageFailureGivesStatus2) {
   ASSERT_EQ(run_batch(script, folder).status, 0);
   std::filesystem::resize_file(folder.path() / "BIG2", 4096);
   const BatchRun run = run_batch("OPEN BIG\nSELECT ALL FROM NOTES\nEXIT\n", folder);
-  EXPECT_EQ(run.status, kBatchStorageFailure) << run.output;
-  EXPECT_NE(run.output.find(" SYSTEM ERROR"), std::string::npos) << run.output;
+  EXPECT_EQ(run.status, kBatchFaultsReported) << run.output;
+  EXPECT_NE(run.output.find("DATABASE FILES ARE DAMAGED"), std::string::npos) << run.output;
+}
+
+// A storage fault the run could not get past, whether it stopped the run or
+// is left in the status word at its end, outweighs the faults reported.
+TEST(BatchRun, AStorageFailureGivesStatus2) {
+  struct Case {
+    int ended_with;
+    Word storage_status;
+    int error_lines;
+    int expected;
+  };
+  const Case cases[] = {
+      {0, 0, 0, kBatchClean},
+      {0, 0, 3, kBatchFaultsReported},
+      {0, 1000, 1, kBatchFaultsReported},
+      {0, 2100, 0, kBatchStorageFailure},
+      {1, 0, 0, kBatchStorageFailure},
+      {1, 0, 2, kBatchStorageFailure},
+  };
+  for (const Case& c : cases) {
+    Context ctx(std::make_unique<StringConsole>("", true));
+    ctx.storage.status = c.storage_status;
+    ctx.session.error_lines = c.error_lines;
+    EXPECT_EQ(batch_exit_status(ctx, c.ended_with), c.expected)
+        << c.ended_with << " " << c.storage_status << " " << c.error_lines;
+  }
 }
 
 TEST(BatchRun, InteractiveSessionsKeepTheirStatus) {
