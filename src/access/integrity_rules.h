@@ -36,13 +36,12 @@
 #include <vector>
 
 #include "ground/packed_text.h"
+#include "storage/relation_table.h"
 
 namespace zel {
 
 struct Context;
 
-inline constexpr Name8 kRuleDirectoryRelation = constant_name8("ZLRULRRC");
-inline constexpr Name8 kRuleConditionRelation = constant_name8("ZLRULRDT");
 inline constexpr Name8 kRuleRelationField = constant_name8("ZLRULNAM");
 inline constexpr Name8 kRuleNumberField = constant_name8("ZLRULNUM");
 

@@ -24,13 +24,6 @@ class SilentConsole : public Console {
 constexpr Word kReadAccess = 1;
 constexpr Word kStorageFaultThreshold = 1000;
 
-// The names of the two relations that hold the integrity rules.
-const Name8 kRuleRelations[] = {make_name8("ZLRULRRC"), make_name8("ZLRULRDT")};
-
-bool is_rule_relation(const Name8& name) {
-  return name == kRuleRelations[0] || name == kRuleRelations[1];
-}
-
 }  // namespace
 
 DatabaseReader::DatabaseReader(const std::filesystem::path& folder)

@@ -18,14 +18,6 @@ namespace zel {
 
 namespace {
 
-constexpr Word kCodeExit = make_word("EXIT");
-constexpr Word kCodeQuit = make_word("QUIT");
-constexpr Word kCodeCommand = make_word("COM");
-constexpr Word kCodeQuery = make_word("QUE");
-constexpr Word kCodeLoad = make_word("LOD");
-constexpr Word kCodeCreate = make_word("CRE");
-constexpr Word kCodeUpdate = make_word("UPD");
-
 constexpr int kLongestDatabaseName = 6;
 constexpr int kLongestPassword = 8;
 constexpr int kNamesPerAttributeLine = 7;

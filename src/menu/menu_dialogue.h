@@ -19,6 +19,15 @@
 
 namespace zel {
 
+// The codes INTCON answers with, and the main routine acts on.
+inline constexpr Word kCodeExit = make_word("EXIT");
+inline constexpr Word kCodeQuit = make_word("QUIT");
+inline constexpr Word kCodeCommand = make_word("COM");
+inline constexpr Word kCodeQuery = make_word("QUE");
+inline constexpr Word kCodeLoad = make_word("LOD");
+inline constexpr Word kCodeCreate = make_word("CRE");
+inline constexpr Word kCodeUpdate = make_word("UPD");
+
 struct Context;
 class AnswerReader;
 

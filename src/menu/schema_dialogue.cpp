@@ -11,6 +11,7 @@
 #include "io/units.h"
 #include "lexer/item_access.h"
 #include "menu/answers.h"
+#include "menu/menu_dialogue.h"
 #include "menu/schema_block.h"
 #include "services/messages.h"
 #include "storage/database_files.h"
@@ -25,7 +26,6 @@ constexpr std::size_t kMaxAttributesPerRelation = 50;
 constexpr std::size_t kMaxNewAttributes = 100;
 constexpr int kLongestName = 8;
 constexpr Word kMaxSize = kMaxRowWords;
-constexpr Word kCodeUpdate = make_word("UPD");
 
 const std::string kSecondLineIndent(9, ' ');
 

@@ -20,8 +20,6 @@ namespace {
 constexpr Word kModifyAccess = 2;
 constexpr Word kStorageFaultThreshold = 1000;
 constexpr Word kMaxNameChars = 8;
-const Name8 kRuleDirectory = make_name8("ZLRULRRC");
-const Name8 kRuleConditions = make_name8("ZLRULRDT");
 
 bool is_storage_fault(Word status) {
   return status > kStorageFaultThreshold;
@@ -124,9 +122,9 @@ void delete_rule(Context& ctx) {
     return;
   }
   const Word number = item_is_int(ctx.lexer, 3) ? LXIREC(ctx.lexer, 3) : 0;
-  RULDEL(ctx, kRuleDirectory, number);
+  RULDEL(ctx, kRuleDirectoryRelation, number);
   if (ctx.storage.status == kNoSuchRule || is_storage_fault(ctx.storage.status)) return;
-  RULDEL(ctx, kRuleConditions, number);
+  RULDEL(ctx, kRuleConditionRelation, number);
 }
 
 void delete_command(Context& ctx) {

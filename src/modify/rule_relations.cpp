@@ -14,14 +14,13 @@
 #include "ground/row_value.h"
 #include "modify/row_upkeep.h"
 #include "services/messages.h"
+#include "storage/relation_table.h"
 #include "storage/row_storage.h"
 
 namespace zel {
 
 namespace {
 
-const Name8 kRuleDirectory = make_name8("ZLRULRRC");
-const Name8 kRuleConditions = make_name8("ZLRULRDT");
 const Name8 kRuleRelationName = make_name8("ZLRULNAM");
 const Name8 kRuleNumber = make_name8("ZLRULNUM");
 const Name8 kConditionAttribute1 = make_name8("ZLRULAN1");
@@ -135,7 +134,7 @@ bool rewrite_rule_rows(Context& ctx, const Name8& relation, ChangeRow change_row
 std::map<Word, Name8> rule_owners(Context& ctx) {
   std::map<Word, Name8> owners;
   RelationSchema schema;
-  if (read_relation_schema(ctx.storage, kRuleDirectory, schema) != CatalogRead::kFound) {
+  if (read_relation_schema(ctx.storage, kRuleDirectoryRelation, schema) != CatalogRead::kFound) {
     return owners;
   }
   const SchemaAttribute* name = schema.attribute(kRuleRelationName);
@@ -174,7 +173,7 @@ void RULDEL(Context& ctx, const Name8& rule_relation, Word rule_number) {
     write_message(ctx, " -WARNING- RULE" + integer_field(rule_number, 4) + " DOES NOT EXIST");
     ctx.storage.status = kNoSuchRule;
   }
-  if (rule_relation == kRuleConditions) {
+  if (rule_relation == kRuleConditionRelation) {
     write_message(ctx, "  " + integer_field(deleted > 0 ? 1 : 0, 6) + " RULES DELETED");
   }
 }
@@ -183,9 +182,9 @@ void delete_rules_of_relation(Context& ctx, const Name8& relation) {
   for (const auto& [number, owner] : rule_owners(ctx)) {
     if (owner != relation || number <= 0) continue;
     Word deleted = 0;
-    (void)delete_rule_rows(ctx, kRuleDirectory, number, deleted);
+    (void)delete_rule_rows(ctx, kRuleDirectoryRelation, number, deleted);
     if (storage_fault(ctx)) return;
-    (void)delete_rule_rows(ctx, kRuleConditions, number, deleted);
+    (void)delete_rule_rows(ctx, kRuleConditionRelation, number, deleted);
     if (storage_fault(ctx)) return;
   }
   ctx.storage.status = 0;
@@ -199,7 +198,7 @@ Word rename_attribute_in_rules(Context& ctx, const Name8& old_name, const Name8&
   };
   Word changed = 0;
   const bool found = rewrite_rule_rows(
-      ctx, kRuleConditions, [&](const RelationSchema& schema, std::span<Word> row) {
+      ctx, kRuleConditionRelation, [&](const RelationSchema& schema, std::span<Word> row) {
         const auto owner = owners.find(read_number(row, schema.attribute(kRuleNumber)));
         bool row_changed = false;
         const std::array<std::array<Name8, 2>, 2> fields = {
@@ -228,13 +227,13 @@ void rename_relation_in_rules(Context& ctx, const Name8& old_name, const Name8& 
     Name8 name;
     return read_name(row, field, name) && name == old_name && write_name(row, field, new_name);
   };
-  (void)rewrite_rule_rows(ctx, kRuleDirectory,
+  (void)rewrite_rule_rows(ctx, kRuleDirectoryRelation,
                           [&](const RelationSchema& schema, std::span<Word> row) {
                             return rename_field(schema.attribute(kRuleRelationName), row);
                           });
   if (storage_fault(ctx)) return;
   (void)rewrite_rule_rows(
-      ctx, kRuleConditions, [&](const RelationSchema& schema, std::span<Word> row) {
+      ctx, kRuleConditionRelation, [&](const RelationSchema& schema, std::span<Word> row) {
         const bool first = rename_field(schema.attribute(kConditionRelation1), row);
         const bool second = rename_field(schema.attribute(kConditionRelation2), row);
         return first || second;

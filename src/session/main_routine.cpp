@@ -24,14 +24,6 @@ namespace zel {
 
 namespace {
 
-constexpr Word kCodeExit = make_word("EXIT");
-constexpr Word kCodeQuit = make_word("QUIT");
-constexpr Word kCodeCommand = make_word("COM");
-constexpr Word kCodeQuery = make_word("QUE");
-constexpr Word kCodeLoad = make_word("LOD");
-constexpr Word kCodeCreate = make_word("CRE");
-constexpr Word kCodeUpdate = make_word("UPD");
-
 std::string date_text(const Context& ctx) {
   std::array<Word, 2> date{};
   ZLDATE(ctx.platform.now(), date);

@@ -20,7 +20,6 @@ constexpr int kReadPassword = 10;
 constexpr int kModifyPassword = 12;
 
 const Name8 kBlankName{};
-const Name8 kRuleRelations[] = {make_name8("ZLRULRRC"), make_name8("ZLRULRDT")};
 
 struct RelationLayout {
   static constexpr auto table = &StorageState::relation_table;
@@ -158,11 +157,9 @@ void CHKREL(StorageState& storage, Word& visible, Word, Word& status, const Name
     return;
   }
   const CurrentRelation& relation = storage.current_relation;
-  for (const Name8& rule_relation : kRuleRelations) {
-    if (relation.name == rule_relation) {
-      visible = 0;
-      return;
-    }
+  if (is_rule_relation(relation.name)) {
+    visible = 0;
+    return;
   }
   // Whoever may change a relation sees it, provided he may also read it: a
   // read password holds against a user who merely finds no modify password

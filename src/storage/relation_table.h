@@ -37,6 +37,15 @@ void RELPUT(StorageState& storage);
 void RELADD(StorageState& storage);
 // RELDEL: marks the entry at the cursor deleted. Sets no status.
 void RELDEL(StorageState& storage);
+// The two relations that hold the integrity rules: the directory of rules
+// and their conditions. They are ordinary relations of the catalogue, kept
+// out of every listing.
+inline constexpr Name8 kRuleDirectoryRelation = constant_name8("ZLRULRRC");
+inline constexpr Name8 kRuleConditionRelation = constant_name8("ZLRULRDT");
+inline bool is_rule_relation(const Name8& name) {
+  return name == kRuleDirectoryRelation || name == kRuleConditionRelation;
+}
+
 // CHKREL: RELGET, then VISIBLE = whether USERPW may see that relation: the
 // owner's password, or a user who may both change it (no modify password,
 // or its modify password) and read it (no read password, its read password,
