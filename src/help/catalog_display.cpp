@@ -77,17 +77,25 @@ std::string date_text(const std::array<Word, 2>& date) {
   return unpack_text(date, 8);
 }
 
-void list_relation_names(Context& ctx) {
+// The relations the user may see, in catalogue order; false (the message
+// written) when the catalogue is empty or none is visible.
+bool relations_to_show(Context& ctx, std::vector<CurrentRelation>& relations) {
   bool empty = true;
-  const std::vector<CurrentRelation> relations = visible_relations(ctx, empty);
+  relations = visible_relations(ctx, empty);
   if (empty) {
     write_tables_empty(ctx);
-    return;
+    return false;
   }
   if (relations.empty()) {
     write_nothing_visible(ctx);
-    return;
+    return false;
   }
+  return true;
+}
+
+void list_relation_names(Context& ctx) {
+  std::vector<CurrentRelation> relations;
+  if (!relations_to_show(ctx, relations)) return;
   std::array<Word, 2> date{};
   std::array<Word, 2> time{};
   ZLDATE(ctx.platform.now(), date);
@@ -168,16 +176,8 @@ bool describe_catalogued_relation(Context& ctx, const Name8& name) {
 }
 
 void describe_all_relations(Context& ctx) {
-  bool empty = true;
-  const std::vector<CurrentRelation> relations = visible_relations(ctx, empty);
-  if (empty) {
-    write_tables_empty(ctx);
-    return;
-  }
-  if (relations.empty()) {
-    write_nothing_visible(ctx);
-    return;
-  }
+  std::vector<CurrentRelation> relations;
+  if (!relations_to_show(ctx, relations)) return;
   for (const CurrentRelation& relation : relations) {
     if (!describe_catalogued_relation(ctx, relation.name)) return;
   }
