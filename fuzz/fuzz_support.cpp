@@ -129,14 +129,3 @@ const char* const kSeedDatabaseScript =
     "DELETE ROWS FROM ITEMS WHERE ID EQ 4\n";
 
 }  // namespace zel::fuzzing
-
-// The fuzzed sessions run in a scratch folder that is thrown away: whether
-// their files reach the disk is not what is tested, and a flush per commit
-// would make each input take hundreds of times longer. The program's calls
-// resolve to these in the fuzz targets alone.
-extern "C" int fsync(int) {
-  return 0;
-}
-extern "C" int fdatasync(int) {
-  return 0;
-}

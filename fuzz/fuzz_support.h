@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -26,21 +27,40 @@ namespace zel::fuzzing {
 // The clock of every fuzzed session, so that a run is repeatable.
 inline const DateTime kFuzzTime{2026, 12, 12, 10, 0, 0};
 
-// A folder of this process under the temporary folder, made at the first
-// call; later calls empty it and hand it back.
+// Where the scratch folders go: TMPDIR when it is set, else /dev/shm where
+// the host has that memory-backed folder, else the temporary folder. Every
+// input writes and removes a database's files, which on a disk costs more
+// than the session itself.
+inline std::filesystem::path scratch_root() {
+  std::error_code ignored;
+  if (std::getenv("TMPDIR") == nullptr && std::filesystem::is_directory("/dev/shm", ignored)) {
+    return "/dev/shm";
+  }
+  return std::filesystem::temp_directory_path();
+}
+
+// A folder of this process under scratch_root(), made at the first call;
+// later calls empty it and hand it back. It is removed when the process
+// ends normally, so that runs leave no databases in memory behind them.
 inline const std::filesystem::path& fresh_folder(const char* label) {
-  static const std::filesystem::path folder = [&] {
-    std::filesystem::path path =
-        std::filesystem::temp_directory_path() /
-        (std::string("zel-fuzz-") + label + "-" + std::to_string(static_cast<long>(::getpid())));
+  struct Scratch {
+    std::filesystem::path path;
+    ~Scratch() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  };
+  static const Scratch scratch{[&] {
+    std::filesystem::path path = scratch_root() / (std::string("zel-fuzz-") + label + "-" +
+                                                   std::to_string(static_cast<long>(::getpid())));
     std::filesystem::create_directories(path);
     return path;
-  }();
+  }()};
   std::error_code ignored;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+  for (const auto& entry : std::filesystem::directory_iterator(scratch.path, ignored)) {
     std::filesystem::remove_all(entry.path(), ignored);
   }
-  return folder;
+  return scratch.path;
 }
 
 inline void write_file(const std::filesystem::path& path, std::string_view bytes) {
