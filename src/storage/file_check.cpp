@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -248,14 +249,16 @@ class FileSetCheck {
     if (!any_key) return true;
     const Word next_node = storage_.key_file.next_node;
     const Word records = next_node - 1;
-    std::vector<Word> file(static_cast<std::size_t>(std::max<Word>(records, 0)) * kWordsPerKeyNode);
+    // Every word is read from the file before it is used: no need to zero.
+    const std::size_t words =
+        static_cast<std::size_t>(std::max<Word>(records, 0)) * kWordsPerKeyNode;
+    const std::unique_ptr<Word[]> held(new Word[words]);
+    const std::span<Word> file(held.get(), words);
     for (Word record = 1; record <= records; record += kKeyRunRecords) {
       const int count = static_cast<int>(std::min<Word>(kKeyRunRecords, records - record + 1));
       Word ios = 0;
-      read_record_run(
-          storage_, kKeyUnit, record, count,
-          std::span<Word>(file).subspan(static_cast<std::size_t>(record - 1) * kWordsPerKeyNode),
-          ios);
+      read_record_run(storage_, kKeyUnit, record, count,
+                      file.subspan(static_cast<std::size_t>(record - 1) * kWordsPerKeyNode), ios);
       if (ios != 0) {
         outcome_.note(StorageResult::from_io(kKeyIoBase, ios));
         return false;

@@ -277,9 +277,16 @@ void read_record_run(StorageState& storage, int unit_number, Word rec, int count
     ios = ios_from_errno(EIO);
     return;
   }
-  TransferBytes transfer(words * kBytesPerWord);
-  ios = read_all(unit.fd, transfer.bytes(), record_offset(unit, rec));
-  if (ios == 0) decode_words(transfer.bytes(), buf.first(words));
+  if constexpr (std::endian::native == std::endian::little) {
+    // The file's words are the host's: they are read into place.
+    const std::span<unsigned char> bytes(reinterpret_cast<unsigned char*>(buf.data()),
+                                         words * kBytesPerWord);
+    ios = read_all(unit.fd, bytes, record_offset(unit, rec));
+  } else {
+    TransferBytes transfer(words * kBytesPerWord);
+    ios = read_all(unit.fd, transfer.bytes(), record_offset(unit, rec));
+    if (ios == 0) decode_words(transfer.bytes(), buf.first(words));
+  }
 }
 
 void RIOOUT(StorageState& storage, int unit_number, Word rec, std::span<const Word> buf, int n,

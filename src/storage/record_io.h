@@ -115,8 +115,8 @@ void RIOOPN(StorageState& storage, const Platform& platform, const Name8& name, 
 void RIOIN(StorageState& storage, int unit, Word rec, std::span<Word> buf, int n, Word& ios);
 // Reads COUNT whole records from REC on into BUF (COUNT x LENW words) with
 // one transfer: for a reader that walks a file from front to back. IOS as
-// RIOIN; a run reaching past the end of the file is kIosEndOfFile and BUF
-// is then left unchanged.
+// RIOIN; a run reaching past the end of the file is kIosEndOfFile. After a
+// failure the words of BUF are not to be used.
 void read_record_run(StorageState& storage, int unit, Word rec, int count, std::span<Word> buf,
                      Word& ios);
 // RIOOUT: adds 1 to UnitWriteCount of UNIT, then writes BUF(1..N) as record
