@@ -202,6 +202,17 @@ TEST_F(DamagedFiles, EverySetOpensAsItWasOrIsRefused) {
       }
     }
   }
+  // Two keys led to one tree: ITEMS' ID (attribute 1) and OTHER's (5).
+  for (const auto& [to, from] : {std::pair{4, 0}, std::pair{0, 4}}) {
+    const std::size_t key_word = 2048 + 1 + 8;
+    damages.push_back({"attribute " + std::to_string(to + 1) + " keyed on the tree of attribute " +
+                           std::to_string(from + 1),
+                       [to, from](FileSet& s) {
+                         put_word(
+                             s.file[0], key_word + 9 * static_cast<std::size_t>(to),
+                             get_word(s.file[0], key_word + 9 * static_cast<std::size_t>(from)));
+                       }});
+  }
   // The rows: each row's link and length word, followed along the chain
   // of ITEMS in the sound data file.
   {
