@@ -267,5 +267,29 @@ TEST_F(DamagedFiles, EverySetOpensAsItWasOrIsRefused) {
   EXPECT_GT(refused_, cases_ / 3);
 }
 
+// Every command that opens an existing database makes the check: OPEN,
+// DEFINE adding to it, and the menu's query and update.
+TEST_F(DamagedFiles, EveryWayInRefusesTheSet) {
+  FileSet set = sound_;
+  std::fill_n(set.file[2].begin() + 504, 504, 0);  // the first node of the key file
+  for (const char* script :
+       {"OPEN SHOP\nSELECT ALL FROM OTHER\nEXIT\n",
+        "DEFINE SHOP\nATTRIBUTES\nEXTRA INTEGER\nRELATIONS\nMORE WITH EXTRA\nEND\nEXIT\n",
+        "MENU\n3\nSHOP\n", "MENU\n2\nSHOP\n"}) {
+    SCOPED_TRACE(script);
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.path()))
+      std::filesystem::remove_all(entry.path());
+    for (int f = 0; f < 3; ++f) folder_.write_bytes(kFiles[f], set.file[f]);
+    const std::string output =
+        run_session_from_string(script, folder_.path(), testing_support::kSessionTime);
+    EXPECT_NE(output.find("-ERROR- THE SHOP    DATABASE FILES ARE DAMAGED: SHOP3 HAS A BROKEN KEY "
+                          "FOR ID OF ITEMS"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("NUT"), std::string::npos) << output;
+    for (int f = 0; f < 3; ++f) EXPECT_TRUE(folder_.bytes_of(kFiles[f]) == set.file[f]) << f;
+  }
+}
+
 }  // namespace
 }  // namespace zel
