@@ -124,6 +124,10 @@ class FileSetCheck {
     const KeyFileState& keys = storage_.key_file;
     std::array<Word, kWordsPerKeyNode> node{};
     const Word last_node = keys.next_node - 1;
+    // No pointer can name a node record above the highest one.
+    if (keys.next_node < 2 || keys.next_node > kMaxKeyNodeRecord + 1) {
+      return found(kKeyFile, "HAS A WRONG NEXT NODE IN ITS HEADER");
+    }
     // No list node yet: the words used make the first cell start one.
     if (keys.list_node >= keys.next_node || keys.list_node == 1 ||
         (keys.list_node != 0 && keys.list_words_used > kWordsPerKeyNode) ||
