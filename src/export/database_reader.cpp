@@ -1,5 +1,8 @@
 #include "export/database_reader.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "access/condition_table.h"
 #include "access/row_search.h"
 #include "context.h"
@@ -43,10 +46,15 @@ std::string DatabaseReader::storage_fault() const {
     case kStatusUnfinishedChange:
       return "the database " + name_ +
              " holds a change that was not finished; open it once with zel, which rolls it back";
-    case kStatusDamagedFiles:
+    case kStatusDamagedFiles: {
+      const DatabaseFileSet& files = ctx_->storage.file_set;
+      std::string found = !files.damage_found.empty()  ? files.damage_found
+                          : files.damaged_file_missing ? "IS MISSING"
+                                                       : "IS EMPTY";
+      std::ranges::transform(found, found.begin(), [](unsigned char c) { return std::tolower(c); });
       return "the files of the database " + name_ + " are damaged: file " +
-             std::to_string(ctx_->storage.file_set.damaged_file) +
-             (ctx_->storage.file_set.damaged_file_missing ? " is missing" : " is empty");
+             std::to_string(files.damaged_file) + " " + found;
+    }
     case kStatusNotADatabase:
       return "the files named " + name_ + " do not hold a zel database";
     case kStatusNameMismatch:
@@ -66,6 +74,7 @@ std::string DatabaseReader::open(const std::string& name, const std::string& pas
   if (password.size() > 8) return "a password has 1 to 8 characters";
   StorageState& storage = ctx_->storage;
   open_database_read_only(storage, ctx_->platform, make_name8(name));
+  if (storage.status == 0) check_opened_database(storage);
   if (storage.status != 0) return storage_fault();
   storage.db.user_password = password.empty() ? make_name8("NONE") : make_name8(password);
   return {};

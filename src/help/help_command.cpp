@@ -52,6 +52,7 @@ class HelpDatabase {
     platform_->fixed_now = ctx.platform.fixed_now;
     storage_ = std::make_unique<StorageState>();
     open_database_for_reading(*storage_, *platform_, name);
+    if (storage_->status == 0) check_opened_database(*storage_);
   }
   ~HelpDatabase() {
     if (open()) ZLCLOS(*storage_, *platform_);

@@ -366,6 +366,7 @@ class MenuDialogue {
       return Step::kMainMenu;
     }
     ZLOPEN(ctx_.storage, ctx_.platform, name);
+    if (ctx_.storage.status == 0) check_opened_database(ctx_.storage);
     if (const Word status = ctx_.storage.status; status != 0) {
       WARN(ctx_, status, name);
       forget_told_open_fault(ctx_);

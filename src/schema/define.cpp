@@ -297,6 +297,8 @@ class DefineRun {
       ZLDBGT(ctx_.storage, ctx_.platform, database_name_, access);
       if (access != 0) continue;
       ZLOPEN(ctx_.storage, ctx_.platform, database_name_);
+      // A damaged set is refused before the block adds to it.
+      if (ctx_.storage.status == 0) check_opened_database(ctx_.storage);
       if (ctx_.storage.status != 0 && ctx_.storage.status != kStatusNewDatabase) {
         WARN(ctx_, ctx_.storage.status, database_name_);
         forget_told_open_fault(ctx_);

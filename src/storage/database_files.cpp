@@ -659,6 +659,12 @@ void check_opened_database(StorageState& storage) {
     storage.file_set.damaged_file = damage.file;
     storage.file_set.damage_found = damage.what;
   }
+  if (storage.read_only) {
+    const Word status = storage.status;
+    release_read_only_database(storage);
+    storage.status = status;
+    return;
+  }
   for (int unit : {kCatalogUnit, kDataUnit, kKeyUnit}) RIOCLS(storage, unit);
   refuse_opened_set(storage);
 }

@@ -186,12 +186,13 @@ void open_database_read_only(StorageState& storage, const Platform& platform, co
 // Gives up a database opened by open_database_read_only: the files are
 // disconnected and the lock released; nothing is written.
 void release_read_only_database(StorageState& storage);
-// The check of the file set the OPEN command makes after ZLOPEN opened an
-// existing database, before any command reads it (file_check.h): a set
-// that fails it is closed without a word written and given up; open flag
-// 0; StorageStatus 17 with DatabaseFileSet saying which file and what was
-// found, or the read failure (2100+s ...) that stopped the check. Nothing
-// when no database is open or it was changed since it was opened.
+// The check of the file set that every command opening an existing
+// database makes after ZLOPEN or open_database_read_only, before anything
+// reads it (file_check.h): a set that fails it is given up without a word
+// written (a read-only one released); open flag 0; StorageStatus 17 with
+// DatabaseFileSet saying which file and what was found, or the read failure
+// (2100+s ...) that stopped the check. Nothing when no database is open or
+// it was changed since it was opened.
 void check_opened_database(StorageState& storage);
 // ZLCLOS: deletes the RELOAD scratch file; when a database is open and was
 // changed, stamps DatabaseState with the time of day and writes back all

@@ -1,15 +1,19 @@
 #include "storage/file_check.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "ground/data_type.h"
+#include "ground/row_value.h"
 #include "storage/catalog_records.h"
+#include "storage/key_index.h"
 #include "storage/record_io.h"
 #include "storage/row_storage.h"
 #include "storage/storage_state.h"
@@ -21,13 +25,54 @@ namespace {
 constexpr int kCatalogFile = 1;
 constexpr int kDataFile = 2;
 constexpr int kKeyFile = 3;
+constexpr Word kKeyIoBase = 2300;
+// Key file records read per transfer (about 64 KB).
+constexpr Word kKeyRunRecords = 128;
 
-// What is kept of a live relation while its attributes are checked.
+// A key attribute of a relation: where its key word lies in the rows, and
+// what the rows and the tree hold of it.
+struct KeyFacts {
+  Name8 name{};
+  Word column = 0;
+  Word length = 0;
+  Word type = 0;
+  Word root = 0;
+  std::int64_t rows_keyed = 0;
+  std::uint64_t rows_digest = 0;
+};
+
+// What is kept of a live relation while its attributes, rows and keys are
+// checked.
 struct RelationFacts {
   Word row_length = 0;
   Word attribute_count = 0;
+  Word row_count = 0;
+  Word first_row = 0;
+  Word last_row = 0;
   Word attributes_seen = 0;
   std::int64_t words_seen = 0;  // of the fixed part, by the attributes seen
+  std::vector<KeyFacts> keys;
+};
+
+// Sums up the key words of the rows of a chain, as the key trees hold them:
+// the first word of each key attribute's value, null values and the end
+// word left out.
+class RowKeyDigest final : public ChainRowVisitor {
+ public:
+  explicit RowKeyDigest(std::vector<KeyFacts>& keys) : keys_(keys) {}
+  void visit(Word row_id, std::span<const Word> data) override {
+    for (KeyFacts& key : keys_) {
+      const RowValue value = locate_row_value(data, key.column, key.length);
+      if (!value.present || value.words.empty()) continue;
+      const Word word = value.words[0];
+      if (word == kNullValue || word == kKeyEndWord) continue;
+      ++key.rows_keyed;
+      key.rows_digest += key_occurrence_digest(word, row_id);
+    }
+  }
+
+ private:
+  std::vector<KeyFacts>& keys_;
 };
 
 class FileSetCheck {
@@ -37,7 +82,9 @@ class FileSetCheck {
   StorageResult run() {
     if (!lengths_hold()) return outcome_;
     if (!relations_hold()) return outcome_;
-    attributes_hold();
+    if (!attributes_hold()) return outcome_;
+    if (!chains_hold()) return outcome_;
+    keys_hold();
     return outcome_;
   }
 
@@ -77,6 +124,10 @@ class FileSetCheck {
     const KeyFileState& keys = storage_.key_file;
     std::array<Word, kWordsPerKeyNode> node{};
     const Word last_node = keys.next_node - 1;
+    // No pointer can name a node record above the highest one.
+    if (keys.next_node < 2 || keys.next_node > kMaxKeyNodeRecord + 1) {
+      return found(kKeyFile, "HAS A WRONG NEXT NODE IN ITS HEADER");
+    }
     // No list node yet: the words used make the first cell start one.
     if (keys.list_node >= keys.next_node || keys.list_node == 1 ||
         (keys.list_node != 0 && keys.list_words_used > kWordsPerKeyNode) ||
@@ -164,18 +215,70 @@ class FileSetCheck {
         (first == 0 && row_count != 0)) {
       return found(kCatalogFile, "HAS A WRONG ENTRY FOR RELATION " + shown);
     }
-    relations_.emplace_back(name, RelationFacts{row_length, attribute_count, 0, 0});
-    if (first == 0) return true;
-    // The page buffer is reused by the walk's reads of the data file's
-    // slots only, never by page_, so the page in hand stays.
-    ChainSurvey survey;
-    outcome_.note(survey_row_chain(storage_, first, last, row_length, row_count, survey));
-    if (outcome_.failed()) return false;
-    if (survey.broken) return found(kDataFile, "HAS A BROKEN CHAIN OF ROWS FOR " + shown);
-    if (survey.live_rows != row_count) {
-      return found(kDataFile,
-                   "HOLDS " + std::string(survey.live_rows > row_count ? "MORE" : "FEWER") +
-                       " ROWS OF " + shown + " THAN ITS COUNT OF " + std::to_string(row_count));
+    relations_.emplace_back(
+        name, RelationFacts{row_length, attribute_count, row_count, first, last, 0, 0, {}});
+    return true;
+  }
+
+  // Each relation's chain, followed from its first RowId, holds exactly its
+  // row count of live rows and ends at its last RowId; the key words of its
+  // rows are summed up on the way.
+  bool chains_hold() {
+    for (auto& [name, facts] : relations_) {
+      if (facts.first_row == 0) continue;
+      const std::string shown = name8_trimmed(name);
+      ChainSurvey survey;
+      RowKeyDigest digest(facts.keys);
+      outcome_.note(survey_row_chain(storage_, facts.first_row, facts.last_row, facts.row_length,
+                                     facts.row_count, survey,
+                                     facts.keys.empty() ? nullptr : &digest));
+      if (outcome_.failed()) return false;
+      if (survey.broken) return found(kDataFile, "HAS A BROKEN CHAIN OF ROWS FOR " + shown);
+      if (survey.live_rows != facts.row_count) {
+        return found(kDataFile,
+                     "HOLDS " + std::string(survey.live_rows > facts.row_count ? "MORE" : "FEWER") +
+                         " ROWS OF " + shown + " THAN ITS COUNT OF " +
+                         std::to_string(facts.row_count));
+      }
+    }
+    return true;
+  }
+
+  // Each key tree is sound and holds exactly the (key, RowId) pairs of its
+  // relation's rows: a key that missed a row would hide it from every
+  // search through the key.
+  bool keys_hold() {
+    const bool any_key = std::ranges::any_of(
+        relations_, [](const auto& relation) { return !relation.second.keys.empty(); });
+    if (!any_key) return true;
+    const Word next_node = storage_.key_file.next_node;
+    const Word records = next_node - 1;
+    // Every word is read from the file before it is used: no need to zero.
+    const std::size_t words =
+        static_cast<std::size_t>(std::max<Word>(records, 0)) * kWordsPerKeyNode;
+    const std::unique_ptr<Word[]> held(new Word[words]);
+    const std::span<Word> file(held.get(), words);
+    for (Word record = 1; record <= records; record += kKeyRunRecords) {
+      const int count = static_cast<int>(std::min<Word>(kKeyRunRecords, records - record + 1));
+      Word ios = 0;
+      read_record_run(storage_, kKeyUnit, record, count,
+                      file.subspan(static_cast<std::size_t>(record - 1) * kWordsPerKeyNode), ios);
+      if (ios != 0) {
+        outcome_.note(StorageResult::from_io(kKeyIoBase, ios));
+        return false;
+      }
+    }
+    KeyFileMarks marks(next_node);
+    for (const auto& [relation, facts] : relations_) {
+      for (const KeyFacts& key : facts.keys) {
+        const std::string shown = name8_trimmed(key.name) + " OF " + name8_trimmed(relation);
+        KeyTreeSurvey survey;
+        survey_key_tree(file, next_node, key.root, key.type, marks, survey);
+        if (survey.broken) return found(kKeyFile, "HAS A BROKEN KEY FOR " + shown);
+        if (survey.occurrences != key.rows_keyed || survey.digest != key.rows_digest) {
+          return found(kKeyFile, "HAS A KEY FOR " + shown + " THAT DOES NOT MATCH ITS ROWS");
+        }
+      }
     }
     return true;
   }
@@ -216,6 +319,9 @@ class FileSetCheck {
     }
     ++facts->attributes_seen;
     facts->words_seen += words;
+    if (key != 0) {
+      facts->keys.push_back(KeyFacts{Name8{{entry[1], entry[2]}}, column, length, type, key, 0, 0});
+    }
     return true;
   }
 

@@ -1,4 +1,4 @@
-// The check an open makes of a database's file set before it is used: the
+// The check every open makes of a database's file set before it is used: the
 // words the reading routines trust are compared with what the files hold,
 // so that a damaged set is refused at the door instead of showing some of
 // its rows, or none, as if that were all it held.
@@ -9,11 +9,14 @@
 // file; each relation's entry is one the system could have written, and its
 // chain of rows, followed from its first RowId, holds exactly its row count
 // of live rows and ends at its last RowId; each attribute lies inside its
-// relation's rows and its key names a node of the key file.
+// relation's rows and its key names a node of the key file; each key tree
+// is sound (key_index.h, survey_key_tree) and holds exactly the key words
+// and RowIds of its relation's live rows, no more and no fewer.
 //
-// The check reads through the ordinary units and the data slots and writes
-// nothing. What it cannot see: a changed word inside a stored value, or a
-// damaged node inside a key tree (the tree routines check their own words).
+// The check reads the data and key files from front to back in runs of
+// records through record I/O, past the data slots and the node cache, and
+// writes nothing. What it cannot see: a changed word inside a stored value
+// that no key holds.
 #pragma once
 
 #include <string>

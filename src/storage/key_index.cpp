@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "storage/record_io.h"
 #include "storage/storage_state.h"
@@ -712,6 +713,150 @@ bool key_extreme(StorageState& storage, bool largest, Word& key, Word& row_id) {
   const bool found = extreme_below(storage, storage.key_cursor, largest, 0, key, row_id, outcome);
   outcome.report_to(storage.status);
   return found;
+}
+
+namespace {
+
+// The walk of one tree for survey_key_tree.
+class KeyTreeWalk {
+ public:
+  KeyTreeWalk(std::span<const Word> file, Word next_node, KeyOrder order, KeyFileMarks& marks,
+              KeyTreeSurvey& survey)
+      : file_(file), next_node_(next_node), order_(order), marks_(marks), survey_(survey) {}
+
+  // Walks the subtree at NODE, whose keys must lie above LOW (when given)
+  // and at or below HIGH (when given).
+  bool subtree(std::int64_t node, int depth, std::optional<std::int64_t> low,
+               std::optional<std::int64_t> high) {
+    if (depth >= kMaxKeyPathDepth || node < kFirstNodeRecord || node >= next_node_ ||
+        node > kMaxKeyNodeRecord || !marks_.claim_node(static_cast<Word>(node))) {
+      return false;
+    }
+    const std::span<const Word> words = node_of(static_cast<Word>(node));
+    std::optional<std::int64_t> previous = low;
+    for (int entry = 1; entry <= kEntriesPerNode; ++entry) {
+      const std::span<const Word> e =
+          words.subspan(static_cast<std::size_t>((entry - 1) * kWordsPerEntry), kWordsPerEntry);
+      if (e[0] == kKeyEndWord) {
+        if (!is_end_entry(e)) return false;
+        if (e[1] == kLeafEndPointer) return true;
+        return subtree(-static_cast<std::int64_t>(e[1]), depth + 1, previous, high);
+      }
+      const std::int64_t key = order_value(e[0], order_);
+      if ((previous && key <= *previous) || (high && key > *high)) return false;
+      if (e[1] < 0) {
+        if (e[2] != 0 || !subtree(-static_cast<std::int64_t>(e[1]), depth + 1, previous, key)) {
+          return false;
+        }
+      } else if (!leaf_entry(e)) {
+        return false;
+      }
+      // The lower half of a split keeps no end entry: it ends with the key
+      // that leads to it, and no descent reads the entries after that one.
+      if (high && key == *high) return true;
+      previous = key;
+    }
+    return false;  // no end entry: a descent could find no place
+  }
+
+ private:
+  std::span<const Word> node_of(Word record) const {
+    return file_.subspan(static_cast<std::size_t>(record - 1) * kWordsPerKeyNode, kWordsPerKeyNode);
+  }
+
+  bool names_cell(Word pointer) const {
+    return pointer > 0 && cell_word(pointer) >= 1 && cell_word(pointer) < kWordsPerKeyNode &&
+           cell_record(pointer) >= kFirstNodeRecord && cell_record(pointer) < next_node_;
+  }
+
+  void count(Word key, Word row_id) {
+    ++survey_.occurrences;
+    survey_.digest += key_occurrence_digest(key, row_id);
+  }
+
+  // A leaf entry: one RowId, or an occurrence list from its first cell
+  // (the list word) forward to its last (the pointer word).
+  bool leaf_entry(std::span<const Word> e) {
+    if (e[2] == 0) {
+      if (e[1] != 0) count(e[0], e[1]);
+      return true;
+    }
+    Word cell = e[2];
+    for (;;) {
+      if (!names_cell(cell) || !marks_.claim_list_node(cell_record(cell)) ||
+          !marks_.claim_cell(cell_record(cell), cell_word(cell))) {
+        return false;
+      }
+      const std::span<const Word> words = node_of(cell_record(cell));
+      const Word link = words[static_cast<std::size_t>(cell_word(cell) - 1)];
+      const Word row_id = words[static_cast<std::size_t>(cell_word(cell))];
+      if (row_id < 0) return false;
+      if (row_id != 0) count(e[0], row_id);
+      if (link == 0) return cell == e[1];
+      if (!leads_forward(cell, link)) return false;
+      cell = link;
+    }
+  }
+
+  std::span<const Word> file_;
+  Word next_node_;
+  KeyOrder order_;
+  KeyFileMarks& marks_;
+  KeyTreeSurvey& survey_;
+};
+
+}  // namespace
+
+KeyFileMarks::KeyFileMarks(Word next_node)
+    : kind_(static_cast<std::size_t>(std::max<Word>(next_node, 1)), kFree),
+      cells_(static_cast<std::size_t>(std::max<Word>(next_node, 1)) * kWordsPerKeyNode, false) {}
+
+bool KeyFileMarks::claim_node(Word record) {
+  if (record < 0 || static_cast<std::size_t>(record) >= kind_.size()) return false;
+  auto& kind = kind_[static_cast<std::size_t>(record)];
+  if (kind != kFree) return false;
+  kind = kTreeNode;
+  return true;
+}
+
+bool KeyFileMarks::claim_list_node(Word record) {
+  if (record < 0 || static_cast<std::size_t>(record) >= kind_.size()) return false;
+  auto& kind = kind_[static_cast<std::size_t>(record)];
+  if (kind == kTreeNode) return false;
+  kind = kListNode;
+  return true;
+}
+
+bool KeyFileMarks::claim_cell(Word record, Word word) {
+  const std::size_t at =
+      static_cast<std::size_t>(record) * kWordsPerKeyNode + static_cast<std::size_t>(word);
+  if (record < 0 || word < 0 || word >= kWordsPerKeyNode || at >= cells_.size() || cells_[at]) {
+    return false;
+  }
+  cells_[at] = true;
+  return true;
+}
+
+std::uint64_t key_occurrence_digest(Word key, Word row_id) {
+  // The finaliser of splitmix64: every input bit reaches every output bit,
+  // so that sums of the terms of two different sets differ but by chance.
+  std::uint64_t x =
+      (std::uint64_t{static_cast<std::uint32_t>(key)} << 32) | static_cast<std::uint32_t>(row_id);
+  x += 0x9e3779b97f4a7c15ULL;
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+  return x ^ (x >> 31);
+}
+
+void survey_key_tree(std::span<const Word> file, Word next_node, Word root, Word type,
+                     KeyFileMarks& marks, KeyTreeSurvey& survey) {
+  survey = KeyTreeSurvey{};
+  if (file.size() < static_cast<std::size_t>(std::max<Word>(next_node - 1, 0)) * kWordsPerKeyNode) {
+    survey.broken = true;
+    return;
+  }
+  KeyTreeWalk walk(file, next_node, order_of_type(type), marks, survey);
+  survey.broken = !walk.subtree(root, 0, std::nullopt, std::nullopt);
 }
 
 }  // namespace zel

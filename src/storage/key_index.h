@@ -34,7 +34,9 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <span>
+#include <vector>
 
 #include "ground/packed_text.h"
 #include "storage/database_files.h"
@@ -188,5 +190,44 @@ std::span<Word> key_entry(StorageState& storage, Word kq, int entry);
 // Leaves StorageStatus alone. Used by F3CLO, which then writes the header;
 // ZLOPEN's reset empties the cache.
 StorageResult write_changed_key_nodes(StorageState& storage);
+
+// The check of the key trees an open makes, on the words of the KeyFile
+// held in memory (word W of record R is FILE[(R - 1) x 126 + W - 1], records
+// 1 .. NEXT_NODE - 1). A tree is sound when every node it leads to is a node
+// record handed out that no other tree or occurrence list uses, no path is
+// deeper than a descent follows, each node ends with its end entry or (the
+// lower half of a split) with the key that leads to it, its keys rise
+// strictly in the key order and lie between the keys that lead to it, and
+// each occurrence list runs forward from its first cell to the cell its
+// entry names as the last. OCCURRENCES and DIGEST sum up the (key, RowId)
+// pairs stored, removed occurrences left out, so that the caller can hold
+// them against the rows (key_occurrence_digest of each row's key).
+struct KeyTreeSurvey {
+  bool broken = false;
+  std::int64_t occurrences = 0;
+  std::uint64_t digest = 0;
+};
+// What the surveys of one KeyFile have seen: the node records and the cells
+// in use, so that a record or cell claimed twice is found.
+class KeyFileMarks {
+ public:
+  explicit KeyFileMarks(Word next_node);
+  // Claims RECORD as a tree node (or a list node); false when it is already
+  // claimed, or claimed as the other kind.
+  bool claim_node(Word record);
+  bool claim_list_node(Word record);
+  // Claims the cell at word WORD of RECORD; false when already claimed.
+  bool claim_cell(Word record, Word word);
+
+ private:
+  enum : unsigned char { kFree, kTreeNode, kListNode };
+  std::vector<unsigned char> kind_;
+  std::vector<bool> cells_;
+};
+// The term one occurrence (KEY, ROW_ID) adds to a digest.
+std::uint64_t key_occurrence_digest(Word key, Word row_id);
+// Surveys the tree rooted at ROOT of a key of DataType TYPE.
+void survey_key_tree(std::span<const Word> file, Word next_node, Word root, Word type,
+                     KeyFileMarks& marks, KeyTreeSurvey& survey);
 
 }  // namespace zel

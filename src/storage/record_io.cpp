@@ -258,6 +258,37 @@ void RIOIN(StorageState& storage, int unit_number, Word rec, std::span<Word> buf
   if (ios == 0) decode_words(transfer.bytes(), buf.first(static_cast<std::size_t>(n)));
 }
 
+void read_record_run(StorageState& storage, int unit_number, Word rec, int count,
+                     std::span<Word> buf, Word& ios) {
+  const FaultNote note(storage, unit_number, IoOperation::kRead, ios);
+  const TransferTarget target = transfer_target(storage, unit_number, rec, 0, buf.size());
+  if (target.unit == nullptr || count < 1) {
+    ios = kIosBadRequest;
+    return;
+  }
+  DirectUnit& unit = *target.unit;
+  const std::size_t words = static_cast<std::size_t>(count) * unit.record_words;
+  if (words > buf.size()) {
+    ios = kIosBadRequest;
+    return;
+  }
+  if (unit.faults.failing_reads > 0) {
+    --unit.faults.failing_reads;
+    ios = ios_from_errno(EIO);
+    return;
+  }
+  if constexpr (std::endian::native == std::endian::little) {
+    // The file's words are the host's: they are read into place.
+    const std::span<unsigned char> bytes(reinterpret_cast<unsigned char*>(buf.data()),
+                                         words * kBytesPerWord);
+    ios = read_all(unit.fd, bytes, record_offset(unit, rec));
+  } else {
+    TransferBytes transfer(words * kBytesPerWord);
+    ios = read_all(unit.fd, transfer.bytes(), record_offset(unit, rec));
+    if (ios == 0) decode_words(transfer.bytes(), buf.first(words));
+  }
+}
+
 void RIOOUT(StorageState& storage, int unit_number, Word rec, std::span<const Word> buf, int n,
             Word& ios) {
   const FaultNote note(storage, unit_number, IoOperation::kWrite, ios);

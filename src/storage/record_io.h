@@ -1,7 +1,7 @@
 // Record-level I/O on direct-access files: fixed-length records of 32-bit
 // little-endian words, addressed by unit number (30..41). Every other file
 // user of the system (database files, sort files, RELOAD) goes through these
-// five routines. RIOOUT hands every write to the rollback journal first
+// routines. RIOOUT hands every write to the rollback journal first
 // (journal.h), which saves the old words of a database file's record.
 //
 // Contract:
@@ -113,6 +113,12 @@ void RIOOPN(StorageState& storage, const Platform& platform, const Name8& name, 
 // the N words lie beyond the end of the file; a record before the end that
 // was never written reads as zeros. BUF is left unchanged on failure.
 void RIOIN(StorageState& storage, int unit, Word rec, std::span<Word> buf, int n, Word& ios);
+// Reads COUNT whole records from REC on into BUF (COUNT x LENW words) with
+// one transfer: for a reader that walks a file from front to back. IOS as
+// RIOIN; a run reaching past the end of the file is kIosEndOfFile. After a
+// failure the words of BUF are not to be used.
+void read_record_run(StorageState& storage, int unit, Word rec, int count, std::span<Word> buf,
+                     Word& ios);
 // RIOOUT: adds 1 to UnitWriteCount of UNIT, then writes BUF(1..N) as record
 // REC, or, when REC = 0, as record number UnitWriteCount.
 void RIOOUT(StorageState& storage, int unit, Word rec, std::span<const Word> buf, int n, Word& ios);

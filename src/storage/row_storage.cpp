@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "ground/row_id.h"
 #include "storage/block_buffer.h"
@@ -368,8 +369,48 @@ void PTRS(Word& v3, Word& v4, Word& entry, Word n, std::span<const Word> table, 
   v6 = 0;
 }
 
+namespace {
+
+// Records of the DataFile read a run at a time for a walk that only goes
+// forward: one transfer per run instead of one per record.
+class ForwardRecordReader {
+ public:
+  explicit ForwardRecordReader(StorageState& storage) : storage_(storage) {}
+
+  // The words of RECORD (at most the fill record), or an empty span when
+  // the read failed (OUTCOME says how).
+  std::span<const Word> record(Word record, StorageResult& outcome) {
+    if (record < first_ || record >= first_ + count_) {
+      const Word fill = storage_.data_file.fill_record;
+      const int count = static_cast<int>(std::min<Word>(kRunRecords, fill - record + 1));
+      if (count < 1) return {};
+      words_.resize(static_cast<std::size_t>(kRunRecords) * kWordsPerRecord);
+      Word ios = 0;
+      read_record_run(storage_, kDataUnit, record, count, words_, ios);
+      if (ios != 0) {
+        count_ = 0;
+        outcome.note(StorageResult::from_io(kDataIoBase, ios));
+        return {};
+      }
+      first_ = record;
+      count_ = count;
+    }
+    return std::span<const Word>(words_).subspan(
+        static_cast<std::size_t>(record - first_) * kWordsPerRecord, kWordsPerRecord);
+  }
+
+ private:
+  static constexpr Word kRunRecords = 64;
+  StorageState& storage_;
+  std::vector<Word> words_;
+  Word first_ = 0;
+  Word count_ = 0;
+};
+
+}  // namespace
+
 StorageResult survey_row_chain(StorageState& storage, Word first, Word last, Word row_length,
-                               Word most, ChainSurvey& survey) {
+                               Word most, ChainSurvey& survey, ChainRowVisitor* visitor) {
   survey = ChainSurvey{};
   const DataFileState& data = storage.data_file;
   // A row of record 1 lies after its header.
@@ -381,13 +422,17 @@ StorageResult survey_row_chain(StorageState& storage, Word first, Word last, Wor
     survey.broken = true;
     return StorageResult::success();
   }
+  ForwardRecordReader reader(storage);
+  StorageResult outcome;
   // Each step leads forward in the file, so the walk ends.
   for (;;) {
-    const HeldRecord held = bring_record(storage, 1, here.record, Fetch::kRead);
-    if (held.slot == 0) return held.result;
-    const Word row = pool_index(storage, held.slot, here.word);
-    const Word link = pool_word(storage, row);
-    const std::int64_t length = pool_word(storage, row + 1);
+    const std::span<const Word> record = reader.record(here.record, outcome);
+    if (record.empty()) return outcome;
+    const std::size_t at = static_cast<std::size_t>(here.word - 1);
+    const Word link = record[at];
+    // A row's length word lies in its record: a row starts at most at the
+    // record's next-to-last word.
+    const std::int64_t length = at + 1 < record.size() ? record[at + 1] : -1;
     const std::int64_t end = here.word + length + 2;  // the word after the row
     const bool fits = length >= row_length && end <= kWordsPerRecord + 1 &&
                       (here.record < data.fill_record || end <= data.next_free_word);
@@ -395,7 +440,12 @@ StorageResult survey_row_chain(StorageState& storage, Word first, Word last, Wor
       survey.broken = true;
       return StorageResult::success();
     }
-    if (link >= 0 && ++survey.live_rows > most) return StorageResult::success();
+    if (link >= 0) {
+      if (++survey.live_rows > most) return StorageResult::success();
+      if (visitor != nullptr) {
+        visitor->visit(join_row_id(here), record.subspan(at + 2, static_cast<std::size_t>(length)));
+      }
+    }
     const Word next_id = link >= 0 ? link : -link;
     if (next_id == 0 || next_id == -kDeletedLastRowLink) {
       survey.broken = join_row_id(here) != last;

@@ -107,10 +107,21 @@ struct ChainSurvey {
   Word live_rows = 0;
   bool broken = false;
 };
+// Sees each live row of a surveyed chain: its RowId and its data words.
+class ChainRowVisitor {
+ public:
+  virtual void visit(Word row_id, std::span<const Word> data) = 0;
+
+ protected:
+  ~ChainRowVisitor() = default;
+};
 // Follows the chain from FIRST as stored, trusting no word of it, until it
-// ends or more than MOST live rows were seen. Reads through slot 1 and
-// writes nothing; the result is the failure of a read (2200 + IOS).
+// ends or more than MOST live rows were seen, handing each live row to
+// VISITOR (when given). Reads the DataFile from front to back in runs of
+// records of its own, past the data slots, and writes nothing; the result
+// is the failure of a read (2200 + IOS).
 [[nodiscard]] StorageResult survey_row_chain(StorageState& storage, Word first, Word last,
-                                             Word row_length, Word most, ChainSurvey& survey);
+                                             Word row_length, Word most, ChainSurvey& survey,
+                                             ChainRowVisitor* visitor = nullptr);
 
 }  // namespace zel

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -379,6 +380,21 @@ TEST_F(Export, RefusesWhatItMayNotDo) {
     EXPECT_EQ(folder_files(), files);
   }
   EXPECT_EQ(folder.text_of("taken.db"), "mine");
+}
+
+TEST_F(Export, RefusesADamagedSet) {
+  // The root node of the first key zeroed: its rows could not be told.
+  std::vector<unsigned char> keys = folder.bytes_of("TYPES3");
+  ASSERT_GE(keys.size(), 2u * 504);
+  std::fill(keys.begin() + 504, keys.begin() + 2 * 504, 0);
+  folder.write_bytes("TYPES3", keys);
+  const ProgramResult run = zel_export({"TYPES", "--csv", "out"});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_NE(run.err.find("the files of the database TYPES are damaged: file 3 has a broken key"),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(folder.exists("out"));
+  EXPECT_TRUE(folder.bytes_of("TYPES3") == keys);
 }
 
 TEST_F(Export, WaitsForNoSessionAndRollsNothingBack) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -148,6 +149,22 @@ TEST_F(Help, TheWorkingFolderIsLookedInFirstAndItsDatabaseIsOnlyRead) {
   int file = 0;
   for (const char* name : {"HELPDB1", "HELPDB2", "HELPDB3"})
     EXPECT_EQ(file_bytes(folder / name), before[static_cast<std::size_t>(file++)]) << name;
+  EXPECT_FALSE(file_exists("HELPDB4"));
+}
+
+TEST_F(Help, ADamagedHelpDatabaseIsNotAvailable) {
+  build(kLocalHelp);
+  // The node of the key COMMAND zeroed: its texts could not be found.
+  std::string keys = file_bytes(folder / "HELPDB3");
+  ASSERT_GE(keys.size(), 2u * 504);
+  std::fill(keys.begin() + 504, keys.begin() + 2 * 504, '\0');
+  std::ofstream(folder / "HELPDB3", std::ios::binary) << keys;
+  start("HELP MINE\n");
+  no_help_beside_program();
+  const std::string& shown = help_in_session();
+  EXPECT_NE(shown.find(kNotAvailable), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("THE LOCAL TEXT"), std::string::npos) << shown;
+  EXPECT_EQ(file_bytes(folder / "HELPDB3"), keys);
   EXPECT_FALSE(file_exists("HELPDB4"));
 }
 

@@ -7,8 +7,9 @@
 // set may show rows missing or extra without a word, crash or hang.
 //
 // A changed word inside a stored value (a name, a number) cannot be told
-// from a sound one without checksums, which the format does not have; such
-// sets are opened and read only to show that nothing breaks.
+// from a sound one without checksums, which the format does not have,
+// unless a key holds it; such sets are opened and read only to show that
+// nothing breaks.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -37,7 +38,9 @@ const char* const kBuild =
     "*+400 1 0 0 0\nEND\nLOAD OTHER\n7 NUT\n8 WASHER\nEND\nEXIT\n";
 const char* const kRead =
     "USER BOSS\nOPEN SHOP\nSELECT ID NAME V FROM ITEMS\nSELECT ALL FROM OTHER\n"
-    "SELECT ALL FROM ITEMS WHERE ID EQ 300\nEXIT\n";
+    "SELECT ALL FROM ITEMS WHERE ID EQ 300\nSELECT ID NAME FROM ITEMS WHERE ID EQ 1\n"
+    "SELECT ID NAME FROM ITEMS WHERE ID EQ 2\nSELECT ID NAME FROM ITEMS WHERE ID EQ 150\n"
+    "SELECT ID NAME FROM ITEMS WHERE ID EQ 401\nSELECT ALL FROM OTHER WHERE ID EQ 8\nEXIT\n";
 
 const char* const kRefusals[] = {
     "DATABASE FILES ARE DAMAGED",
@@ -142,16 +145,11 @@ TEST_F(DamagedFiles, EverySetOpensAsItWasOrIsRefused) {
                          [f, cut](FileSet& s) { s.file[f].resize(cut); }});
     }
     for (std::size_t rec = 0; rec * record < size; ++rec) {
-      // The open check does not walk the key trees yet: a zeroed node of
-      // the key file can hide rows from a search through that key. Such a
-      // set must still neither crash nor hang.
-      const bool key_node = f == 2 && rec > 0;
-      damages.push_back({name + " record " + std::to_string(rec + 1) + " zeroed",
-                         [f, rec, record](FileSet& s) {
-                           std::fill_n(s.file[f].begin() + static_cast<long>(rec * record),
-                                       std::min(record, s.file[f].size() - rec * record), 0);
-                         },
-                         !key_node});
+      damages.push_back(
+          {name + " record " + std::to_string(rec + 1) + " zeroed", [f, rec, record](FileSet& s) {
+             std::fill_n(s.file[f].begin() + static_cast<long>(rec * record),
+                         std::min(record, s.file[f].size() - rec * record), 0);
+           }});
     }
     // The header words each file's open trusts.
     for (std::size_t word = 0; word < 14; ++word) {
@@ -204,6 +202,17 @@ TEST_F(DamagedFiles, EverySetOpensAsItWasOrIsRefused) {
       }
     }
   }
+  // Two keys led to one tree: ITEMS' ID (attribute 1) and OTHER's (5).
+  for (const auto& [to, from] : {std::pair{4, 0}, std::pair{0, 4}}) {
+    const std::size_t key_word = 2048 + 1 + 8;
+    damages.push_back({"attribute " + std::to_string(to + 1) + " keyed on the tree of attribute " +
+                           std::to_string(from + 1),
+                       [to, from](FileSet& s) {
+                         put_word(
+                             s.file[0], key_word + 9 * static_cast<std::size_t>(to),
+                             get_word(s.file[0], key_word + 9 * static_cast<std::size_t>(from)));
+                       }});
+  }
   // The rows: each row's link and length word, followed along the chain
   // of ITEMS in the sound data file.
   {
@@ -228,6 +237,27 @@ TEST_F(DamagedFiles, EverySetOpensAsItWasOrIsRefused) {
     }
     EXPECT_EQ(rows, 401);
   }
+  // The key trees: in every node of the key file, the key, pointer and list
+  // words of entries at its start, middle and end changed, so that keys fall
+  // out of order, pointers lead to other nodes, to list cells or nowhere,
+  // and occurrences name other rows or are lost.
+  for (std::size_t rec = 1; rec * 126 < sound_.file[2].size() / 4; ++rec) {
+    for (std::size_t entry : {0, 1, 20, 21, 40, 41}) {
+      for (std::size_t field = 0; field < 3; ++field) {
+        const std::size_t word = rec * 126 + entry * 3 + field;
+        for (Word delta : {1, -1, 2, 100000}) {
+          damages.push_back(
+              {"key record " + std::to_string(rec + 1) + " entry " + std::to_string(entry + 1) +
+                   " word " + std::to_string(field + 1) + " + " + std::to_string(delta),
+               [word, delta](FileSet& s) {
+                 put_word(s.file[2], word,
+                          static_cast<Word>(static_cast<std::uint32_t>(get_word(s.file[2], word)) +
+                                            static_cast<std::uint32_t>(delta)));
+               }});
+        }
+      }
+    }
+  }
   // Bytes of stored values: not told, but harmless.
   for (std::size_t at = 40; at < sound_.file[1].size(); at += 997) {
     damages.push_back({"data byte " + std::to_string(at) + " flipped",
@@ -235,6 +265,30 @@ TEST_F(DamagedFiles, EverySetOpensAsItWasOrIsRefused) {
   }
   for (const Damage& damage : damages) check(damage);
   EXPECT_GT(refused_, cases_ / 3);
+}
+
+// Every command that opens an existing database makes the check: OPEN,
+// DEFINE adding to it, and the menu's query and update.
+TEST_F(DamagedFiles, EveryWayInRefusesTheSet) {
+  FileSet set = sound_;
+  std::fill_n(set.file[2].begin() + 504, 504, 0);  // the first node of the key file
+  for (const char* script :
+       {"OPEN SHOP\nSELECT ALL FROM OTHER\nEXIT\n",
+        "DEFINE SHOP\nATTRIBUTES\nEXTRA INTEGER\nRELATIONS\nMORE WITH EXTRA\nEND\nEXIT\n",
+        "MENU\n3\nSHOP\n", "MENU\n2\nSHOP\n"}) {
+    SCOPED_TRACE(script);
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.path()))
+      std::filesystem::remove_all(entry.path());
+    for (int f = 0; f < 3; ++f) folder_.write_bytes(kFiles[f], set.file[f]);
+    const std::string output =
+        run_session_from_string(script, folder_.path(), testing_support::kSessionTime);
+    EXPECT_NE(output.find("-ERROR- THE SHOP    DATABASE FILES ARE DAMAGED: SHOP3 HAS A BROKEN KEY "
+                          "FOR ID OF ITEMS"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("NUT"), std::string::npos) << output;
+    for (int f = 0; f < 3; ++f) EXPECT_TRUE(folder_.bytes_of(kFiles[f]) == set.file[f]) << f;
+  }
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ class Catalog : public ::testing::Test {
   void reopen() {
     ctx->storage.db.changed = 1;
     ZLOPEN(ctx->storage, ctx->platform, make_name8("CAT"));
-    ASSERT_EQ(ctx->storage.status, 0);
+    ASSERT_EQ(ctx->storage.status, 0) << ctx->storage.file_set.damage_found;
   }
 
   // "attribute.relation" for every entry ATTGET returns from now on.

@@ -1,5 +1,6 @@
 // Deleting rows the way the row commands leave them (the link negated, the
-// relation's row count lowered, first and last RowId untouched), for tests
+// occurrences in the relation's keys removed, the relation's row count
+// lowered, first and last RowId untouched), for tests
 // that need deleted rows in a database: a database from a script, then
 //   delete_rows(ctx, "ITEMS", [](int row) { return row % 2 == 0; });
 // deletes the 2nd, 4th ... live rows of ITEMS in chain order.
@@ -9,8 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "access/relation_schema.h"
 #include "context.h"
 #include "ground/row_id.h"
+#include "ground/row_value.h"
+#include "storage/key_index.h"
 #include "storage/relation_table.h"
 #include "storage/row_storage.h"
 
@@ -41,9 +45,24 @@ inline int delete_rows(Context& ctx, const std::string& name,
                        const std::function<bool(int)>& chosen) {
   StorageState& storage = ctx.storage;
   const std::vector<Word> ids = live_row_ids(ctx, name);
+  RelationSchema schema;
+  if (read_relation_schema(storage, make_name8(name), schema) != CatalogRead::kFound) return 0;
   int deleted = 0;
   for (std::size_t place = 0; place < ids.size(); ++place) {
     if (!chosen(static_cast<int>(place) + 1)) continue;
+    Word id = ids[place];
+    Word index = 0;
+    Word length = 0;
+    GETDAT(storage, 1, id, index, length);
+    const std::vector<Word> row(row_words(storage, index, length).begin(),
+                                row_words(storage, index, length).end());
+    for (const SchemaAttribute& attribute : schema.attributes) {
+      if (attribute.key == 0) continue;
+      const RowValue value = locate_row_value(row, attribute.column, attribute.length);
+      if (!value.present || value.words.empty()) continue;
+      storage.key_cursor = attribute.key;
+      BTREP(storage, value.words[0], 0, ids[place], attribute.type);
+    }
     DELDAT(storage, 1, ids[place]);
     ++deleted;
   }
