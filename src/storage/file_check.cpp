@@ -190,8 +190,11 @@ class FileSetCheck {
       }
       const Word link = page_[0];
       if (link == 0) return true;
+      if (link < 0) {
+        return found(kCatalogFile, "HAS A BROKEN PAGE LINK IN RECORD " + std::to_string(page));
+      }
       const Word next_page = (link - 1) / per_page + 1;
-      if (link < 0 || next_page <= page) {
+      if (next_page <= page) {
         return found(kCatalogFile, "HAS A BROKEN PAGE LINK IN RECORD " + std::to_string(page));
       }
       page = next_page;
