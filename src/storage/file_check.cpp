@@ -190,14 +190,11 @@ class FileSetCheck {
       }
       const Word link = page_[0];
       if (link == 0) return true;
-      if (link < 0) {
+      // The page of a negative link is not worked out: it could overflow.
+      if (link < 0 || (link - 1) / per_page + 1 <= page) {
         return found(kCatalogFile, "HAS A BROKEN PAGE LINK IN RECORD " + std::to_string(page));
       }
-      const Word next_page = (link - 1) / per_page + 1;
-      if (next_page <= page) {
-        return found(kCatalogFile, "HAS A BROKEN PAGE LINK IN RECORD " + std::to_string(page));
-      }
-      page = next_page;
+      page = (link - 1) / per_page + 1;
     }
   }
 
