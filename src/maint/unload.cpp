@@ -75,8 +75,11 @@ void put_at(std::string& line, std::size_t position, std::string_view text) {
   line.replace(position - 1, text.size(), text);
 }
 
+// TEXT right-aligned in WIDTH columns; a text wider than that is written
+// whole, so that the number still reads back.
 std::string right_aligned(std::string_view text, int width) {
-  return std::string(static_cast<std::size_t>(width) - text.size(), ' ').append(text);
+  const std::size_t columns = static_cast<std::size_t>(std::max(width, 0));
+  return std::string(columns > text.size() ? columns - text.size() : 0, ' ').append(text);
 }
 
 // ---------------------------------------------------------------------------
@@ -283,12 +286,14 @@ std::string attribute_line(const SchemaAttribute& attribute) {
     else if (elements > 1)
       length = std::to_string(elements);
   }
+  // A row count wider than its 4 columns pushes what follows it along.
+  const std::size_t wider = rows.size() > 4 ? rows.size() - 4 : 0;
   if (!rows.empty()) {
     put_at(line, 18, right_aligned(rows, 4));
-    put_at(line, 22, ",");
+    put_at(line, 22 + wider, ",");
   }
-  if (!length.empty()) put_at(line, 23, right_aligned(length, 4));
-  if (attribute.key != 0) put_at(line, 29, "KEY");
+  if (!length.empty()) put_at(line, 23 + wider, right_aligned(length, 4));
+  if (attribute.key != 0) put_at(line, std::max<std::size_t>(29, line.size() + 2), "KEY");
   return line;
 }
 

@@ -190,11 +190,11 @@ class FileSetCheck {
       }
       const Word link = page_[0];
       if (link == 0) return true;
-      const Word next_page = (link - 1) / per_page + 1;
-      if (link < 0 || next_page <= page) {
+      // The page of a negative link is not worked out: it could overflow.
+      if (link < 0 || (link - 1) / per_page + 1 <= page) {
         return found(kCatalogFile, "HAS A BROKEN PAGE LINK IN RECORD " + std::to_string(page));
       }
-      page = next_page;
+      page = (link - 1) / per_page + 1;
     }
   }
 

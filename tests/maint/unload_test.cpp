@@ -142,6 +142,19 @@ TEST_F(UnloadTest, ReadBackUnderItsOwnNameRebuildsTheRemovedDatabase) {
   EXPECT_EQ(reports_of("SHOP"), original);
 }
 
+// A matrix of more rows than its 4 columns hold: the number is written
+// whole (the program once ended here), and the text reads back.
+TEST_F(UnloadTest, AWideRowCountIsWrittenWholeAndReadsBack) {
+  build("DEFINE WIDE\nOWNER BOSS\nATTRIBUTES\nM IMAT 12345 VAR\nRELATIONS\nR WITH M\nEND\n");
+  expect_clean(session("OPEN WIDE\nUSER BOSS\nOUTPUT DUMP\nUNLOAD WIDE = BACK\nOUTPUT TERMINAL\n"),
+               "unload");
+  const std::string dump = scratch.text_of("DUMP");
+  EXPECT_NE(dump.find(" M         IMAT  12345, VAR"), std::string::npos) << dump;
+  expect_clean(session("INPUT DUMP\n"), "reading the text back");
+  const std::string listing = "USER BOSS\nLISTREL R\n";
+  EXPECT_EQ(session("OPEN BACK\n" + listing), session("OPEN WIDE\n" + listing));
+}
+
 TEST_F(UnloadTest, AVariableNumberListKeepsAllItsValuesThroughTheText) {
   build(
       "DEFINE NUMS\nOWNER BOSS\nATTRIBUTES\nN INTEGER VAR\nR REAL VAR\nD DOUBLE VAR\n"

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -169,7 +170,7 @@ TEST_F(DamagedFiles, EverySetOpensAsItWasOrIsRefused) {
   // row counts and first and last RowIds of the relations (record 2), and
   // the links, columns, lengths, types and keys of the attributes (record 3).
   for (std::size_t index : {0, 1, 15, 29}) {  // page link, entry links
-    for (Word value : {0, -1, 9999, 75, 150}) {
+    for (Word value : {0, -1, 9999, 75, 150, std::numeric_limits<Word>::min()}) {
       damages.push_back(
           {"catalogue record 2 word " + std::to_string(index + 1) + " = " + std::to_string(value),
            [index, value](FileSet& s) { put_word(s.file[0], 1024 + index, value); }});
