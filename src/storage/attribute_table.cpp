@@ -32,6 +32,15 @@ struct AttributeLayout {
 using AttributePages = CatalogTablePages<AttributeLayout>;
 static_assert(AttributePages::kLink == kLink);
 
+// An entry never used (link 0) ends its page: a relation whose attributes
+// did not fit on a page left the rest of it unused, and whatever words lie
+// there belong to no relation. The zero words of such an entry would
+// otherwise read as an attribute of a relation whose name is zero words,
+// and the words after it as attributes no check of the file has looked at.
+bool ends_page(const AttributePages& pages, Word index) {
+  return pages.entry_word(index, kLink) == 0;
+}
+
 void entry_to_current(StorageState& storage, Word index) {
   const AttributePages pages(storage);
   CurrentAttribute& current = storage.current_attribute;
@@ -70,6 +79,7 @@ int LOCATT(StorageState& storage, const Name8& aname, const Name8& rname) {
     table.search_relation = rname;
     const Word first = pages.first_slot_index(outcome);
     found = pages.walk(first, outcome, [&](Word index) {
+      if (ends_page(pages, index)) return CatalogVerdict::kRestOfPage;
       if (pages.entry_word(index, kLink) < 0 || pages.entry_name(index, kRelation) != rname) {
         return CatalogVerdict::kSkip;
       }
@@ -80,6 +90,7 @@ int LOCATT(StorageState& storage, const Name8& aname, const Name8& rname) {
     table.search_relation = kBlankName;
     const Word first = pages.first_slot_index(outcome);
     found = pages.walk(first, outcome, [&](Word index) {
+      if (ends_page(pages, index)) return CatalogVerdict::kRestOfPage;
       if (pages.entry_word(index, kLink) < 0) return CatalogVerdict::kSkip;
       return pages.entry_name(index, kName) == aname ? CatalogVerdict::kTake
                                                      : CatalogVerdict::kSkip;
@@ -108,6 +119,7 @@ void ATTGET(StorageState& storage, Word& status) {
     const Name8 relation = table.search_relation;
     if (relation == kBlankName) {
       found = pages.walk(table.cursor, outcome, [&](Word index) {
+        if (ends_page(pages, index)) return CatalogVerdict::kRestOfPage;
         if (pages.entry_word(index, kLink) < 0) return CatalogVerdict::kSkip;
         return pages.entry_name(index, kName) == wanted ? CatalogVerdict::kTake
                                                         : CatalogVerdict::kSkip;
@@ -117,7 +129,9 @@ void ATTGET(StorageState& storage, Word& status) {
       // relations, whose runs lie before those of any later relation of
       // the same name.
       found = pages.walk(table.cursor, outcome, [&](Word index) {
-        if (pages.entry_name(index, kRelation) != relation) return CatalogVerdict::kEnd;
+        if (ends_page(pages, index) || pages.entry_name(index, kRelation) != relation) {
+          return CatalogVerdict::kEnd;
+        }
         return wanted == kBlankName || pages.entry_name(index, kName) == wanted
                    ? CatalogVerdict::kTake
                    : CatalogVerdict::kSkip;

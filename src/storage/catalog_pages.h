@@ -37,9 +37,9 @@ struct CatalogPageBuffer {
 // reads as an empty page.
 StorageResult load_catalog_page(StorageState& storage, CatalogPageBuffer buffer, Word& slot);
 
-// What a table walk makes of one entry: pass over it, take it, or end the
-// walk without a find.
-enum class CatalogVerdict { kSkip, kTake, kEnd };
+// What a table walk makes of one entry: pass over it, take it, end the
+// walk without a find, or pass over it and the rest of its page.
+enum class CatalogVerdict { kSkip, kTake, kEnd, kRestOfPage };
 
 // Layout provides:
 //   static constexpr auto table;      // &StorageState::relation_table, ...
@@ -152,6 +152,9 @@ class CatalogTablePages {
           return 0;
         case CatalogVerdict::kSkip:
           ++index;
+          break;
+        case CatalogVerdict::kRestOfPage:
+          index = kEntriesPerPage + 1;
           break;
       }
     }

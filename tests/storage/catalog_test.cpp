@@ -328,6 +328,46 @@ TEST_F(Catalog, DamagedAttributePageLinksEndTheAttributeWalks) {
   }
 }
 
+// The unused slots that end an attribute page hold no attributes, whatever
+// words lie there. The database fuzzer found a catalogue whose relation was
+// named by zero words: every unused slot read as one of its attributes, and
+// so did words after them that no check of the file had looked at; UNLOAD
+// then wrote one of those as an attribute 268435456 words long and ended
+// the program.
+TEST_F(Catalog, TheUnusedSlotsThatEndAnAttributePageHoldNoAttributes) {
+  std::vector<std::string> filler;
+  for (int number = 1; number <= 104; ++number) filler.push_back(relation_name(number));
+  add_attributes("FILL", filler);
+  add_attributes("NEXT", {"A1", "A2", "A3", "A4", "A5", "A6", "A7", "A8", "A9", "A10"});
+  reopen();
+  ZLCLOS(ctx->storage, ctx->platform);
+  // Slot 105 of page 3 is the first unused one; slot 107 gets the words of
+  // an attribute A1 of FILL, as damage or an old page could leave there.
+  std::vector<unsigned char> catalog = folder.bytes_of("CAT1");
+  const Name8 a1 = make_name8("A1"), fill = make_name8("FILL");
+  const Word planted[] = {2 * 113 + 108, a1.w[0], a1.w[1],      fill.w[0], fill.w[1],
+                          105,           1,       kTypeInteger, 0};
+  for (int word = 0; word < 9; ++word) {
+    const std::size_t at = (2 * 1024 + 9 * (107 - 1) + 1 + static_cast<std::size_t>(word)) * 4;
+    for (int byte = 0; byte < 4; ++byte) {
+      catalog[at + static_cast<std::size_t>(byte)] =
+          static_cast<unsigned char>(static_cast<std::uint32_t>(planted[word]) >> (8 * byte));
+    }
+  }
+  folder.write_bytes("CAT1", catalog);
+  ZLOPEN(ctx->storage, ctx->platform, make_name8("CAT"));
+  ASSERT_EQ(ctx->storage.status, 0);
+
+  EXPECT_EQ(LOCATT(ctx->storage, Name8{}, Name8{{0, 0}}), 1);
+  ASSERT_EQ(LOCATT(ctx->storage, make_name8("A1"), Name8{}), 0);
+  EXPECT_EQ(remaining_attributes(), std::vector<std::string>{"A1.NEXT"});
+  ASSERT_EQ(LOCATT(ctx->storage, Name8{}, make_name8("FILL")), 0);
+  EXPECT_EQ(remaining_attributes().size(), 104u);
+  ASSERT_EQ(LOCATT(ctx->storage, Name8{}, make_name8("NEXT")), 0);
+  EXPECT_EQ(remaining_attributes().size(), 10u);
+  EXPECT_EQ(ctx->storage.status, 0);
+}
+
 TEST_F(Catalog, CataloguePagesOfRandomWordsAreReadSafely) {
   add_relation("PARTS");
   add_attributes("PARTS", {"NAME", "PRICE"});
