@@ -210,9 +210,10 @@ class FileSetCheck {
     const std::string shown = name8_trimmed(name);
     const Word row_length = entry[5], attribute_count = entry[6], row_count = entry[7];
     const Word first = entry[8], last = entry[9];
-    if (row_length < 0 || row_length > kMaxRowWords || attribute_count < 0 ||
-        attribute_count > kMaxRowWords || row_count < 0 || (first == 0) != (last == 0) ||
-        (first == 0 && row_count != 0)) {
+    // A name is packed text, blank-padded: zero words name nothing.
+    if ((entry[1] == 0 && entry[2] == 0) || row_length < 0 || row_length > kMaxRowWords ||
+        attribute_count < 0 || attribute_count > kMaxRowWords || row_count < 0 ||
+        (first == 0) != (last == 0) || (first == 0 && row_count != 0)) {
       return found(kCatalogFile, "HAS A WRONG ENTRY FOR RELATION " + shown);
     }
     relations_.emplace_back(

@@ -203,6 +203,11 @@ TEST_F(DamagedFiles, EverySetOpensAsItWasOrIsRefused) {
       }
     }
   }
+  // A relation named by zero words.
+  damages.push_back({"relation 1 name zeroed", [](FileSet& s) {
+                       put_word(s.file[0], 1024 + 2, 0);
+                       put_word(s.file[0], 1024 + 3, 0);
+                     }});
   // Two keys led to one tree: ITEMS' ID (attribute 1) and OTHER's (5).
   for (const auto& [to, from] : {std::pair{4, 0}, std::pair{0, 4}}) {
     const std::size_t key_word = 2048 + 1 + 8;
