@@ -253,8 +253,11 @@ bool is_end_entry(std::span<const Word> entry) {
 }
 
 // A node record a tree can lead to: one that has been handed out.
+bool is_node_record(std::int64_t node, Word next_node) {
+  return node >= kFirstNodeRecord && node < next_node && node <= kMaxKeyNodeRecord;
+}
 bool is_tree_node(const StorageState& storage, std::int64_t node) {
-  return node >= kFirstNodeRecord && node < storage.key_file.next_node && node <= kMaxKeyNodeRecord;
+  return is_node_record(node, storage.key_file.next_node);
 }
 
 // The 126 words of the node cached at KQ.
@@ -314,9 +317,13 @@ Word cell_word(Word pointer) {
 Word cell_record(Word pointer) {
   return pointer % kCellPointerBase;
 }
-bool names_cell(const StorageState& storage, Word pointer) {
+// Whether POINTER names a cell of a node record below NEXT_NODE.
+bool names_cell_below(Word pointer, Word next_node) {
   return pointer > 0 && cell_word(pointer) >= 1 && cell_word(pointer) < kWordsPerKeyNode &&
-         is_tree_node(storage, cell_record(pointer));
+         is_node_record(cell_record(pointer), next_node);
+}
+bool names_cell(const StorageState& storage, Word pointer) {
+  return names_cell_below(pointer, storage.key_file.next_node);
 }
 // Cells are appended, so a link always leads to a later cell: a higher list
 // node, or a higher word of the same one. A link that does not is taken as
@@ -728,8 +735,8 @@ class KeyTreeWalk {
   // and at or below HIGH (when given).
   bool subtree(std::int64_t node, int depth, std::optional<std::int64_t> low,
                std::optional<std::int64_t> high) {
-    if (depth >= kMaxKeyPathDepth || node < kFirstNodeRecord || node >= next_node_ ||
-        node > kMaxKeyNodeRecord || !marks_.claim_node(static_cast<Word>(node))) {
+    if (depth >= kMaxKeyPathDepth || !is_node_record(node, next_node_) ||
+        !marks_.claim_node(static_cast<Word>(node))) {
       return false;
     }
     const std::span<const Word> words = node_of(static_cast<Word>(node));
@@ -764,11 +771,6 @@ class KeyTreeWalk {
     return file_.subspan(static_cast<std::size_t>(record - 1) * kWordsPerKeyNode, kWordsPerKeyNode);
   }
 
-  bool names_cell(Word pointer) const {
-    return pointer > 0 && cell_word(pointer) >= 1 && cell_word(pointer) < kWordsPerKeyNode &&
-           cell_record(pointer) >= kFirstNodeRecord && cell_record(pointer) < next_node_;
-  }
-
   void count(Word key, Word row_id) {
     ++survey_.occurrences;
     survey_.digest += key_occurrence_digest(key, row_id);
@@ -783,7 +785,7 @@ class KeyTreeWalk {
     }
     Word cell = e[2];
     for (;;) {
-      if (!names_cell(cell) || !marks_.claim_list_node(cell_record(cell)) ||
+      if (!names_cell_below(cell, next_node_) || !marks_.claim_list_node(cell_record(cell)) ||
           !marks_.claim_cell(cell_record(cell), cell_word(cell))) {
         return false;
       }

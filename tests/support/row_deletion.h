@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -54,8 +55,8 @@ inline int delete_rows(Context& ctx, const std::string& name,
     Word index = 0;
     Word length = 0;
     GETDAT(storage, 1, id, index, length);
-    const std::vector<Word> row(row_words(storage, index, length).begin(),
-                                row_words(storage, index, length).end());
+    const std::span<const Word> stored = row_words(storage, index, length);
+    const std::vector<Word> row(stored.begin(), stored.end());
     for (const SchemaAttribute& attribute : schema.attributes) {
       if (attribute.key == 0) continue;
       const RowValue value = locate_row_value(row, attribute.column, attribute.length);
